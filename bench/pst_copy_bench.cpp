@@ -1,10 +1,11 @@
-// pst_copy_bench SOURCE TARGET_DIR [--password P]
+// pst_copy_bench SOURCE TARGET_DIR [--password P] [--commit-items N] [--commit-mb M] [--commit-ms T]
 //
 // Times the library's end-to-end copy of SOURCE (the whole folder tree, every item and
 // associated item, through the reader and the writer) into a new Unicode store with compressible
 // encryption, and beside it a plain copy of the same file's bytes, in the same run. Prints one
 // line of figures: the source size, items, seconds and MB/s of both copies, items/s, the ratio of
-// the two throughputs and the process's peak memory.
+// the two throughputs, the commits made and the process's peak memory. Saves are committed as
+// pstcopy commits them, or as the --commit-* options say (--commit-items 1: every save).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -72,13 +73,25 @@ size_t copy_folder(const pst::Folder& src, pst::StoreWriter& dst, pst::FolderId 
     return n;
 }
 
+int usage() {
+    std::fprintf(stderr, "usage: pst_copy_bench SOURCE TARGET_DIR [--password P] [--commit-items N] [--commit-mb M] "
+                         "[--commit-ms T]\n");
+    return 2;
+}
+
 int run(const std::vector<fs::path>& args) {
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: pst_copy_bench SOURCE TARGET_DIR [--password P]\n");
-        return 2;
-    }
+    if (args.size() < 2) return usage();
     std::optional<std::u16string> password;
-    if (args.size() >= 4 && args[2] == "--password") password = pst::from_utf8(args[3].u8string());
+    pst::CommitPolicy policy = pst::StoreWriter::kCopyCommitPolicy;
+    for (size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage();
+        const std::string option = args[i].u8string(), value = args[i + 1].u8string();
+        if (option == "--password") password = pst::from_utf8(value);
+        else if (option == "--commit-items") policy.items = std::stoul(value);
+        else if (option == "--commit-mb") policy.bytes = std::stoull(value) << 20;
+        else if (option == "--commit-ms") policy.interval = std::chrono::milliseconds(std::stoll(value));
+        else return usage();
+    }
     const fs::path source = args[0];
     const fs::path plain = args[1] / "bench_plain_copy.pst", target = args[1] / "bench_library_copy.pst";
     const double mb = static_cast<double>(fs::file_size(source)) / 1e6;
@@ -92,6 +105,7 @@ int run(const std::vector<fs::path>& args) {
 
     t0 = now();
     size_t items = 0;
+    uint64_t commits = 0;
     {
         pst::Store src = pst::Store::open(source, password);
         pst::NewStoreOptions o;
@@ -99,16 +113,18 @@ int run(const std::vector<fs::path>& args) {
         o.encryption = pst::CryptMethod::Permute;
         o.display_name = src.display_name();
         auto dst = pst::StoreWriter::create(target, o, true);
+        dst->set_commit_policy(policy);
         items = copy_folder(src.root_folder(), *dst, dst->root_folder());
         dst->close();
+        commits = dst->stats().commits;
     }
     double secs = now() - t0;
     const uint64_t out_size = fs::file_size(target);
     fs::remove(target);
-    std::printf("source %.1f MB, %zu items | library copy %.2f s, %.1f MB/s, %.0f items/s, target %.1f MB | "
-                "cp %.2f s, %.1f MB/s | library/cp throughput %.0f%% | peak memory %.1f MB\n",
-                mb, items, secs, mb / secs, items / secs, out_size / 1e6, cp_secs, mb / cp_secs,
-                100.0 * cp_secs / secs, peak_memory_bytes() / 1048576.0);
+    std::printf("source %.1f MB, %zu items | library copy %.2f s, %.1f MB/s, %.0f items/s, target %.1f MB, "
+                "%llu commits | cp %.2f s, %.1f MB/s | library/cp throughput %.0f%% | peak memory %.1f MB\n",
+                mb, items, secs, mb / secs, items / secs, out_size / 1e6, static_cast<unsigned long long>(commits),
+                cp_secs, mb / cp_secs, 100.0 * cp_secs / secs, peak_memory_bytes() / 1048576.0);
     return 0;
 }
 

@@ -44,13 +44,26 @@ TEST(Crc, MatchesTheFormatsChecksum) {
     EXPECT_EQ(crc32("", 0), 0u);
     Bytes pw = bytes_of("pass12345");
     EXPECT_EQ(crc32(pw.data(), pw.size()), 0xB1031B28u);  // PidTagPstPassword of a sample store
-    // Slicing-by-8 agrees with the bytewise path at every length and alignment.
-    Bytes data = pattern(100, 3);
-    for (size_t len = 0; len < 40; ++len) {
-        uint32_t bytewise = 0;
-        for (size_t i = 0; i < len; ++i) bytewise = crc32(&data[1 + i], 1, bytewise);
-        EXPECT_EQ(crc32(&data[1], len), bytewise) << len;
-    }
+    // Every path (tables for short runs, carry-less multiplication for long ones where the
+    // processor has it, and the tail after it) agrees with the bit-by-bit definition, at every
+    // length around the 16- and 64-byte steps, at odd alignments and from any running value.
+    auto reference = [](const uint8_t* p, size_t n, uint32_t c) {
+        while (n--) {
+            c ^= *p++;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : (c >> 1);
+        }
+        return c;
+    };
+    Bytes data(9000);
+    uint32_t state = 12345;
+    for (uint8_t& b : data) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    for (size_t len = 0; len < 300; ++len)
+        for (size_t offset : {1, 8}) EXPECT_EQ(crc32(&data[offset], len), reference(&data[offset], len, 0)) << len;
+    for (size_t len : {511u, 512u, 4096u, 8180u, 8191u})
+        for (uint32_t seed : {0u, 0xFFFFFFFFu, 0x12345678u})
+            EXPECT_EQ(crc32(&data[3], len, seed), reference(&data[3], len, seed)) << len << " " << seed;
+    // A checksum over two pieces is the checksum over the whole.
+    EXPECT_EQ(crc32(&data[100], 5000, crc32(&data[0], 100)), crc32(data.data(), 5100));
 }
 
 TEST(Crypt, PermuteAndCyclicRoundTrip) {

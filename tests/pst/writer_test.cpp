@@ -3,6 +3,7 @@
 // check in its strict form and read back through the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -139,6 +140,20 @@ TEST(AllocationMapTest, DensityListPutsTheEmptiestRegionsFirst) {
     ASSERT_EQ(back.entries.size(), d.entries.size());
     EXPECT_EQ(back.entries[0].page, d.entries[0].page);
     EXPECT_EQ(back.ulCurrentPage, d.ulCurrentPage);
+    // The list follows later changes: a region filled up leaves it, freed space moves a region
+    // up, and every count stays exact.
+    map.mark(region_start(2) + 512, kAMapCoverage - 512);
+    for (int i = 0; i < 10; ++i) map.release(region_start(1) + 2048 + 64 * i, 64);
+    map.release(region_start(2) + 4096, 640);
+    d = map.density_list(layout_of(Format::Ansi));
+    ASSERT_FALSE(d.entries.empty());
+    for (size_t i = 1; i < d.entries.size(); ++i) EXPECT_GE(d.entries[i - 1].free_slots, d.entries[i].free_slots);
+    for (const auto& e : d.entries) {
+        EXPECT_EQ(e.free_slots, map.region_free_slots(e.page));
+        EXPECT_NE(e.page, d.ulCurrentPage);
+    }
+    EXPECT_EQ(d.entries.back().page, 2u);
+    EXPECT_EQ(d.entries.back().free_slots, 10u);
 }
 
 // ---- node database ------------------------------------------------------------------------------
@@ -308,6 +323,59 @@ TEST(NdbWriterTest, GrowingPastTheLimitFailsAndRollsBack) {
     w->close();
     expect_clean_ndb(f.path());
     EXPECT_LE(std::filesystem::file_size(f.path()), size + 2 * kAMapCoverage);
+}
+
+TEST(NdbWriterTest, AFailedChangeTakesBackOnlyItsOwnBlocks) {
+    // What saving an item relies on when saves share a commit: the blocks written since a mark
+    // go, the rest of the transaction stays, and the file ends up with nothing orphaned or leaked.
+    TempFile f("discard.pst");
+    auto w = NdbWriter::create(f.path(), Format::Unicode, CryptMethod::Permute);
+    w->reserve_nid(0x200024);
+    Bid kept = w->write_data(pattern(30000, 1));
+    w->put_node(NbtEntry{0x200004, kept, 0, kNidRootFolder});
+    NdbWriter::BlockMark mark = w->block_mark();
+    Bid big = w->write_data(pattern(70 * 8176 + 5, 2));  // an XXBLOCK tree
+    std::vector<SlEntry> subs{SlEntry{make_nid(NidType::Ltp, 1), w->write_data(pattern(10, 3)), 0}};
+    Bid sub = w->write_subnodes(subs);
+    w->discard_blocks_since(mark);
+    EXPECT_FALSE(w->find_block(big));
+    EXPECT_FALSE(w->find_block(sub));
+    EXPECT_FALSE(w->find_block(subs[0].bidData));
+    ASSERT_TRUE(w->find_block(kept));
+    w->put_node(NbtEntry{0x200024, w->write_data(pattern(100, 4)), 0, kNidRootFolder});
+    w->close();
+    expect_clean_ndb(f.path());
+    auto ndb = Ndb::open(File::open_read(f.path()));
+    EXPECT_EQ(DataTree(ndb, ndb->find_node(0x200004)->bidData).read_all(), pattern(30000, 1));
+    EXPECT_EQ(DataTree(ndb, ndb->find_node(0x200024)->bidData).read_all(), pattern(100, 4));
+}
+
+TEST(NdbWriterTest, HeadroomBelowTheLimitIsLeftForCommits) {
+    TempFile f("headroom.pst");
+    auto w = NdbWriter::create(f.path(), Format::Ansi, CryptMethod::None);
+    const uint64_t limit = w->file_size() + 4 * kAMapCoverage;
+    w->lower_size_limit(limit);
+    w->set_headroom(2 * kAMapCoverage);
+    w->reserve_nid(0x900004);
+    NdbWriter::BlockMark mark = w->block_mark();
+    try {
+        for (uint32_t n = 0;; ++n) {
+            mark = w->block_mark();
+            w->put_node(NbtEntry{0x200004 + 32 * n, w->write_data(pattern(60000, n)), 0, kNidRootFolder});
+        }
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::TooLarge);
+        w->discard_blocks_since(mark);
+    }
+    EXPECT_LE(w->file_size(), limit - 2 * kAMapCoverage);
+    // What commits write may use the headroom; the commit itself always may.
+    w->use_headroom(true);
+    w->put_node(NbtEntry{0x900004, w->write_data(pattern(200000, 99)), 0, kNidRootFolder});
+    w->use_headroom(false);
+    EXPECT_GT(w->file_size(), limit - 2 * kAMapCoverage);
+    w->close();
+    expect_clean_ndb(f.path());
+    EXPECT_LE(std::filesystem::file_size(f.path()), limit);
 }
 
 // ---- lists, tables and properties ---------------------------------------------------------------
@@ -614,6 +682,90 @@ TEST(StoreWriterTest, AFileTakenRightAfterAnySaveIsCompleteAndSound) {
         ASSERT_EQ(s.root_folder().subfolder(1).item_count(), static_cast<size_t>(i + 1));
     }
     w->close();
+}
+
+TEST(StoreWriterTest, SavesThatShareACommitAndAFailedSaveAmongThem) {
+    // A source of four items with a 100 KB attachment each, the third one's data damaged.
+    TempFile source("shared_src.pst");
+    NewStoreOptions o;
+    o.encryption = CryptMethod::Permute;
+    {
+        auto w = StoreWriter::create(source.path(), o);
+        for (int i = 0; i < 4; ++i) {
+            auto item = w->add_item(w->root_folder(), u"IPM.Note");
+            item->set_property({tag::Subject, std::nullopt, u16(u"n" + from_utf8(std::to_string(i)))});
+            NewAttachment a;
+            a.properties = {{tag::AttachMethod, std::nullopt, le32(1)}, {tag::AttachDataBinary, std::nullopt, pattern(100000, i)}};
+            item->add_attachment(a);
+            item->save();
+        }
+        w->close();
+    }
+    {
+        Bytes stored;
+        {
+            Store s = Store::open(source.path());
+            s.root_folder().item(2).attachment(0).open_data()->node()->data().stored_block(5, stored);
+        }
+        auto file = File::open_read_write(source.path());
+        Bytes image = file->read(0, static_cast<size_t>(file->size()));
+        auto at = std::search(image.begin(), image.end(), stored.begin(), stored.end());
+        ASSERT_NE(at, image.end());
+        uint8_t flipped = static_cast<uint8_t>(at[100] ^ 0x10);
+        file->write_at(static_cast<uint64_t>(at - image.begin()) + 100, &flipped, 1);
+    }
+    auto snapshot = [](const std::filesystem::path& path) {
+        auto file = File::open_read(path);
+        return std::make_shared<MemorySource>(file->read(0, static_cast<size_t>(file->size())));
+    };
+    struct Case {
+        const char* name;
+        CommitPolicy policy;
+        size_t committed[4];  // items the file holds after each save
+    };
+    const Case cases[] = {
+        {"every save", CommitPolicy{}, {1, 2, 2, 3}},
+        {"every third save", CommitPolicy{3, 0, std::chrono::milliseconds(0)}, {0, 0, 0, 3}},
+    };
+    Store src = Store::open(source.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile f("shared.pst");
+        // Both files compressible: the copy takes the blocks as stored, and still checks them.
+        auto w = StoreWriter::create(f.path(), o);
+        w->set_commit_policy(c.policy);
+        FolderId inbox = w->add_folder(w->root_folder(), u"Inbox", u"IPF.Note");
+        size_t saved = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            auto item = w->add_item(inbox, u"IPM.Note");
+            item->copy_from(src.root_folder().item(i));
+            if (i == 2) {
+                try {
+                    item->save();
+                    ADD_FAILURE() << "an item with damaged data was saved";
+                } catch (const Error& e) {
+                    EXPECT_EQ(e.corruption(), Corruption::CrcMismatch) << e.what();
+                }
+            } else {
+                item->save();
+                ++saved;
+            }
+            // The store shows every save; the file, every commit.
+            EXPECT_EQ(w->folder_info(inbox).item_count, saved);
+            EXPECT_EQ(w->pending_saves(), saved - c.committed[i]);
+            auto image = snapshot(f.path());
+            CheckReport r = check_pst(image, CheckOptions{true});
+            EXPECT_TRUE(r.ok()) << "after item " << i << ": " << (r.faults.empty() ? "" : r.faults[0]);
+            EXPECT_EQ(Store::open(image).root_folder().subfolder(1).item_count(), c.committed[i]) << "after item " << i;
+        }
+        w->close();
+        expect_clean(f.path());
+        Store s = Store::open(f.path());
+        Folder copies = s.root_folder().subfolder(1);
+        ASSERT_EQ(copies.item_count(), 3u);
+        EXPECT_EQ(copies.item(2).subject(), u"n3");
+        EXPECT_EQ(copies.item(2).attachment(0).read_data(), pattern(100000, 3));
+    }
 }
 
 TEST(StoreWriterTest, ReopeningAddsToWhatIsThere) {

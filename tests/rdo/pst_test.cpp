@@ -16,6 +16,7 @@
 #include "dispatch_client.h"
 #include "pst/check.h"
 #include "pst/store.h"
+#include "pst/store_writer.h"
 #include "rdo/standin.h"
 #include "standin_registration.h"
 
@@ -383,6 +384,44 @@ TEST_F(NewPstFiles, CopiesOfEveryItemKindKeepTheirContentAndFlags) {
     EXPECT_FALSE(to.folder_by_path(u"\\\\COPY\\Notes").has_value());
     EXPECT_TRUE(to.folder_by_path(u"\\\\COPY\\Deleted Items").has_value());
   }
+}
+
+TEST_F(NewPstFiles, SavesShareCommitsAndTheFileIsSoundBetweenThem) {
+  // More saves than one commit takes: the store counts every save at once, the file on disk
+  // (what a crash would leave) is sound and lags by at most the saves of one commit, and LogOff
+  // commits the rest.
+  ScratchDir dir;
+  const std::wstring path = dir.Path() + L"\\shared.pst";
+  const long saves = static_cast<long>(pst::StoreWriter::kCopyCommitPolicy.items) + 50;
+  Obj source = NewSession(), target = NewSession();
+  ASSERT_TRUE(OpenSource(source, SamplesDir() + L"\\uni-all-item-kinds.pst", nullptr).Ok());
+  ASSERT_TRUE(Create(target, path, Arg::I4(2), L"SHARED", Arg::Missing(), Arg::I4(1)).Ok());
+  Obj item = Root(source).GetObj(id::kSubFolders).GetObj(id::kFolder, {Arg::Text(L"Drafts")}).GetObj(id::kItems)
+                 .GetObj(id::kItem, {Arg::UI4(1)});
+  ASSERT_TRUE(item);
+  Obj inbox = Root(target).GetObj(id::kSubFolders).CallObj(id::kAddFolder, {Arg::Text(L"Inbox"), Arg::Missing()});
+  Obj items = inbox.GetObj(id::kItems);
+  for (long i = 0; i < saves; ++i) {
+    Obj copy = items.CallObj(id::kAddItem, {Arg::Text(L"IPM.Note")});
+    ASSERT_TRUE(item.Call(id::kCopyInto, {Arg::Dispatch(copy.Get())}).Ok());
+    ASSERT_TRUE(copy.Call(id::kSave).Ok());
+  }
+  EXPECT_EQ(items.Get(id::kCount).Int(), saves);
+  {
+    std::string bytes = ReadAll(path);
+    auto image = std::make_shared<pst::MemorySource>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    pst::CheckReport report = pst::check_pst(image, pst::CheckOptions{true});
+    EXPECT_TRUE(report.ok()) << Faults(report);
+    size_t onDisk = pst::Store::open(image).folder_by_path(u"\\\\SHARED\\Inbox")->item_count();
+    EXPECT_GE(onDisk, static_cast<size_t>(saves) - pst::StoreWriter::kCopyCommitPolicy.items);
+    EXPECT_LE(onDisk, static_cast<size_t>(saves));
+  }
+  ASSERT_TRUE(target.Call(id::kLogOff).Ok());
+  ASSERT_TRUE(source.Call(id::kLogOff).Ok());
+  pst::CheckReport report = pst::check_pst(std::filesystem::path(path), pst::CheckOptions{true});
+  EXPECT_TRUE(report.ok()) << Faults(report);
+  EXPECT_EQ(pst::Store::open(std::filesystem::path(path)).folder_by_path(u"\\\\SHARED\\Inbox")->item_count(),
+            static_cast<size_t>(saves));
 }
 
 TEST_F(NewPstFiles, FolderRulesAndReopening) {

@@ -3,7 +3,8 @@
 //
 // A new PST file DST with the whole folder tree of SRC and every item (associated items too),
 // through the library's reader and writer. Prints one line per failed item and a summary
-// (folders, items, bytes, seconds, MB/s, items/s). Exit code 0 when everything was copied, 1 when
+// (folders, items, bytes, seconds, MB/s, items/s). Saved items share commits as the program's
+// own copies do (StoreWriter::kCopyCommitPolicy). Exit code 0 when everything was copied, 1 when
 // some items could not be, 2 on a usage error, 3 when the copy stopped (the source cannot be
 // opened, the target cannot be created, or it reached its format's size limit).
 #include <chrono>
@@ -125,6 +126,8 @@ int run(const std::vector<std::string>& args, const std::vector<std::filesystem:
         pst::Store src = pst::Store::open(files[0], source_password);
         if (options.display_name.empty()) options.display_name = src.display_name();
         auto dst = pst::StoreWriter::create(files[1], options, replace);
+        // Saves share commits as the store library stand-in's do.
+        dst->set_commit_policy(pst::StoreWriter::kCopyCommitPolicy);
         try {
             copy_folder(src.root_folder(), *dst, dst->root_folder(), t, quiet, wastebasket_of(src));
         } catch (const pst::Error& e) {

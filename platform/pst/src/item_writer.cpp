@@ -134,9 +134,10 @@ private:
 
 // ---- conversions --------------------------------------------------------------------------------
 
-// Values larger than this are streamed from the source into blocks instead of read whole
-// (text is always read whole: it is converted).
-constexpr uint64_t kStreamAbove = 64 * 1024;
+// Values up to this size may become table cells (a folder's contents table repeats some of an
+// item's properties); larger ones go from the source into blocks without being read whole, text
+// too unless it has to be converted.
+constexpr uint64_t kRowValueMax = 16 * 1024;
 
 bool is_text(PropType t) {
     return t == ptype::String || t == ptype::String8 || t == ptype::MultipleString || t == ptype::MultipleString8;
@@ -182,6 +183,11 @@ PropTag convert_text(PropTag tag, Bytes& value, uint32_t codepage, ndb::Format f
         value = one(value);
     }
     return target;
+}
+
+// Whether a property list keeps a value byte for byte as the source holds it (see convert_text).
+bool kept_as_is(PropTag tag, ndb::Format format) {
+    return !is_text(tag_type(tag)) || format != ndb::Format::Ansi || store_text_tag(tag, format) == tag;
 }
 
 // Properties that name this message's place in its store: a copy gets its own.
@@ -232,17 +238,10 @@ public:
             }
             if (taken.count(id)) continue;
             PropTag tag = make_tag(id, type);
-            if (e.size > kStreamAbove && !is_text(type)) {
+            if (e.size > kRowValueMax && kept_as_is(tag, s_.format)) {
                 auto stream = src.open(e);
-                ndb::NdbWriter::DataTreeBuilder b(w_);
-                Bytes buf(256 * 1024);
-                for (;;) {
-                    size_t n = stream->read(buf.data(), buf.size());
-                    if (n == 0) break;
-                    b.append(buf.data(), n);
-                }
-                uint64_t size = b.size();
-                out.push_back(Converted{tag, ltp::PreparedValue{b.finish(), size}});
+                uint64_t size = stream->size();
+                out.push_back(Converted{tag, ltp::PreparedValue{copy_stream(*stream), size}});
                 continue;
             }
             Bytes value = src.read(e);
@@ -250,6 +249,17 @@ public:
             out.push_back(Converted{tag, std::move(value)});
         }
         return out;
+    }
+
+    // A large value into blocks of this store: a value that lives in a data tree of the source
+    // is copied block by block (as stored, when both files store blocks alike); any other is
+    // streamed through a builder.
+    Bid copy_stream(ltp::ValueStream& stream) {
+        if (const ndb::Node* node = stream.node()) return w_.copy_data_tree(node->data());
+        ndb::NdbWriter::DataTreeBuilder b(w_);
+        Bytes buf(256 * 1024);
+        for (size_t n; (n = stream.read(buf.data(), buf.size())) > 0;) b.append(buf.data(), n);
+        return b.finish();
     }
 
     Converted convert_given(const NewProperty& p, uint32_t codepage) {
@@ -352,11 +362,8 @@ public:
                 put_u32(object.data() + 4, static_cast<uint32_t>(std::min<uint64_t>(inner.size, 0xFFFFFFFF)));
                 ap.push_back(Converted{tag::AttachDataObject, std::move(object)});
             } else if (object) {
-                ndb::NdbWriter::DataTreeBuilder b(w_);
-                Bytes buf(256 * 1024);
-                for (size_t n; (n = object->read(buf.data(), buf.size())) > 0;) b.append(buf.data(), n);
-                uint64_t size = b.size();
-                Bid data = b.finish();
+                uint64_t size = object->size();
+                Bid data = copy_stream(*object);
                 if (data) {
                     Nid object_nid = w_.allocate_nid(NidType::Ltp);
                     asubs.push_back(SlEntry{object_nid, data, 0});
@@ -402,7 +409,7 @@ public:
         // The property list, with the size the whole item takes.
         WrittenMessage out;
         for (const Converted& c : props)
-            if (auto* b = std::get_if<Bytes>(&c.value); b && b->size() <= 16 * 1024) {
+            if (auto* b = std::get_if<Bytes>(&c.value); b && b->size() <= kRowValueMax) {
                 Bytes v = *b;
                 PropTag t = convert_text(c.tag, v, cp, s_.format, report_, true);
                 out.row_values[t] = std::move(v);

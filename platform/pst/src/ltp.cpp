@@ -43,6 +43,7 @@ class DataTreeStream final : public ValueStream {
 public:
     explicit DataTreeStream(ndb::Node node) : node_(std::move(node)) {}
     uint64_t size() const override { return node_.data().size(); }
+    const ndb::Node* node() const override { return &node_; }
     size_t read(uint8_t* out, size_t length) override {
         const ndb::DataTree& tree = node_.data();
         size_t done = 0;
@@ -326,14 +327,14 @@ Bth::Bth(const Heap& heap, Hid header) : heap_(&heap) {
     Value v = heap.item(header);
     Bytes bytes = v.read();
     header_ = BthHeader::parse(bytes);
-    std::string where = "the B-tree-on-heap of node " + hex(heap.node().nid());
-    if (header_.bType != client_sig::Bth) throw_corrupt(Corruption::BadSignature, where + " has a wrong signature");
+    auto where = [&] { return "the B-tree-on-heap of node " + hex(heap.node().nid()); };
+    if (header_.bType != client_sig::Bth) throw_corrupt(Corruption::BadSignature, where() + " has a wrong signature");
     if (header_.cbKey != 2 && header_.cbKey != 4 && header_.cbKey != 8 && header_.cbKey != 16)
-        throw_corrupt(Corruption::Malformed, where + " has keys of " + std::to_string(header_.cbKey) + " bytes");
+        throw_corrupt(Corruption::Malformed, where() + " has keys of " + std::to_string(header_.cbKey) + " bytes");
     if (header_.cbEnt == 0 || header_.cbEnt > 32)
-        throw_corrupt(Corruption::Malformed, where + " has records of " + std::to_string(header_.cbEnt) + " bytes");
+        throw_corrupt(Corruption::Malformed, where() + " has records of " + std::to_string(header_.cbEnt) + " bytes");
     if (header_.bIdxLevels > kMaxBthLevels)
-        throw_corrupt(Corruption::AbsurdCount, where + " claims " + std::to_string(header_.bIdxLevels) + " levels");
+        throw_corrupt(Corruption::AbsurdCount, where() + " claims " + std::to_string(header_.bIdxLevels) + " levels");
 }
 
 std::optional<Bytes> Bth::find(uint64_t key) const {
@@ -407,13 +408,13 @@ void Bth::for_each(const std::function<bool(ByteView key, ByteView data)>& visit
 // ---- PC -----------------------------------------------------------------------------------------
 
 PropertyContext::PropertyContext(ndb::Node node) : heap_(std::move(node)) {
-    std::string where = "node " + hex(heap_.node().nid());
+    auto where = [&] { return "node " + hex(heap_.node().nid()); };
     if (heap_.client_signature() != client_sig::PropertyContext)
-        throw_corrupt(Corruption::BadSignature, where + " should hold properties but holds a heap of type " +
+        throw_corrupt(Corruption::BadSignature, where() + " should hold properties but holds a heap of type " +
                                                     hex(heap_.client_signature()));
     Bth bth(heap_, heap_.user_root());
     if (bth.key_size() != 2 || bth.data_size() != 6)
-        throw_corrupt(Corruption::Malformed, where + " has a property list of the wrong shape");
+        throw_corrupt(Corruption::Malformed, where() + " has a property list of the wrong shape");
     bth.for_each([&](ByteView key, ByteView data) {
         PcEntry e;
         e.id = key.u16(0);
@@ -448,20 +449,20 @@ Value PropertyContext::value(const PcEntry& entry) const {
 // ---- TC -----------------------------------------------------------------------------------------
 
 TableContext::TableContext(ndb::Node node) : heap_(std::move(node)) {
-    std::string where = "table " + hex(heap_.node().nid());
+    auto where = [&] { return "table " + hex(heap_.node().nid()); };
     if (heap_.client_signature() != client_sig::TableContext)
-        throw_corrupt(Corruption::BadSignature, where + " holds a heap of type " + hex(heap_.client_signature()));
+        throw_corrupt(Corruption::BadSignature, where() + " holds a heap of type " + hex(heap_.client_signature()));
     Bytes raw = heap_.item(heap_.user_root()).read();
     info_ = TcInfo::parse(raw);
-    if (info_.bType != client_sig::TableContext) throw_corrupt(Corruption::BadSignature, where + " has a wrong signature");
+    if (info_.bType != client_sig::TableContext) throw_corrupt(Corruption::BadSignature, where() + " has a wrong signature");
     const auto& rgib = info_.rgib;
     if (!(rgib[TCI_4b] <= rgib[TCI_2b] && rgib[TCI_2b] <= rgib[TCI_1b] && rgib[TCI_1b] <= rgib[TCI_bm]))
-        throw_corrupt(Corruption::Malformed, where + " has a row layout out of order");
+        throw_corrupt(Corruption::Malformed, where() + " has a row layout out of order");
     if (rgib[TCI_bm] < 4 || static_cast<size_t>(rgib[TCI_bm] - rgib[TCI_1b]) * 8 < info_.cols.size())
-        throw_corrupt(Corruption::Malformed, where + " has rows too small for its columns");
+        throw_corrupt(Corruption::Malformed, where() + " has rows too small for its columns");
     for (const TcColDesc& c : info_.cols) {
         if (static_cast<size_t>(c.ibData) + c.cbData > rgib[TCI_1b] || c.iBit >= (rgib[TCI_bm] - rgib[TCI_1b]) * 8)
-            throw_corrupt(Corruption::OutOfRange, where + " has column " + hex(c.tag) + " outside its rows");
+            throw_corrupt(Corruption::OutOfRange, where() + " has column " + hex(c.tag) + " outside its rows");
     }
     const size_t row_size = rgib[TCI_bm];
     if (info_.hnidRows == 0) {

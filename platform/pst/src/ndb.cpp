@@ -133,23 +133,42 @@ std::shared_ptr<const Bytes> Ndb::read_page(const Bref& bref, PageType type) {
 void Ndb::check_bt_page(ByteView page, const BtPageInfo& info, size_t leaf_entry_size, const Bref& bref,
                         PageType type, int expected_level) {
     const Layout& l = *layout_;
-    std::string where = std::string("the ") + tree_name(type) + " page at offset " + std::to_string(bref.ib);
+    auto where = [&] { return std::string("the ") + tree_name(type) + " page at offset " + std::to_string(bref.ib); };
     if (info.cLevel > kMaxBtLevels)
-        throw_corrupt(Corruption::AbsurdCount, where + " claims " + std::to_string(info.cLevel) + " levels");
+        throw_corrupt(Corruption::AbsurdCount, where() + " claims " + std::to_string(info.cLevel) + " levels");
     if (expected_level >= 0 && info.cLevel != static_cast<unsigned>(expected_level))
-        throw_corrupt(Corruption::Cycle, where + " is at level " + std::to_string(info.cLevel) + " where level " +
+        throw_corrupt(Corruption::Cycle, where() + " is at level " + std::to_string(info.cLevel) + " where level " +
                                              std::to_string(expected_level) + " was expected");
     size_t need = info.cLevel ? l.bt_entry_size : leaf_entry_size;
     if (info.cbEnt < need)
-        throw_corrupt(Corruption::Malformed, where + " has entries of " + std::to_string(info.cbEnt) + " bytes");
+        throw_corrupt(Corruption::Malformed, where() + " has entries of " + std::to_string(info.cbEnt) + " bytes");
     if (static_cast<size_t>(info.cEnt) * info.cbEnt > l.bt_entries_size)
-        throw_corrupt(Corruption::AbsurdCount, where + " claims " + std::to_string(info.cEnt) + " entries");
+        throw_corrupt(Corruption::AbsurdCount, where() + " claims " + std::to_string(info.cEnt) + " entries");
     (void)page;
 }
 
 template <class Entry>
 std::optional<Entry> Ndb::lookup(const Bref& root, PageType type, uint64_t key) {
     const Layout& l = *layout_;
+    auto search_leaf = [&](ByteView view, const BtPageInfo& info) -> std::optional<Entry> {
+        size_t lo = 0, hi = info.cEnt;
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            Entry e = Entry::parse(view.sub(mid * info.cbEnt, info.cbEnt), l);
+            uint64_t k = leaf_key(e);
+            if (k == key) return e;
+            if (k < key) lo = mid + 1;
+            else hi = mid;
+        }
+        return std::nullopt;
+    };
+    // Look-ups come in runs of neighbouring keys (the blocks of one value, the nodes of one
+    // folder): a key within the range of the leaf found last is in that leaf, if anywhere.
+    LastLeaf& last = last_leaf_[type == PageType::NBT ? 0 : 1];
+    if (last.page && key >= last.first && key <= last.last) {
+        ByteView view(*last.page);
+        return search_leaf(view, BtPageInfo::parse(view, l));
+    }
     Bref bref = root;
     int expected = -1;
     for (;;) {
@@ -158,16 +177,12 @@ std::optional<Entry> Ndb::lookup(const Bref& root, PageType type, uint64_t key) 
         BtPageInfo info = BtPageInfo::parse(view, l);
         check_bt_page(view, info, leaf_size<Entry>(l), bref, type, expected);
         if (info.cLevel == 0) {
-            size_t lo = 0, hi = info.cEnt;
-            while (lo < hi) {
-                size_t mid = (lo + hi) / 2;
-                Entry e = Entry::parse(view.sub(mid * info.cbEnt, info.cbEnt), l);
-                uint64_t k = leaf_key(e);
-                if (k == key) return e;
-                if (k < key) lo = mid + 1;
-                else hi = mid;
+            if (info.cEnt > 0) {
+                last.page = page;
+                last.first = leaf_key(Entry::parse(view.sub(0, info.cbEnt), l));
+                last.last = leaf_key(Entry::parse(view.sub((info.cEnt - 1) * info.cbEnt, info.cbEnt), l));
             }
-            return std::nullopt;
+            return search_leaf(view, info);
         }
         // The last entry whose key is not above the one sought leads to it.
         size_t lo = 0, hi = info.cEnt;
@@ -242,41 +257,52 @@ BlockData Ndb::read_block(Bid bid) {
     return read_block(*entry);
 }
 
-BlockData Ndb::read_block(const BbtEntry& entry) {
+BlockTrailer Ndb::read_checked(const BbtEntry& entry, Bytes& raw) {
     const Layout& l = *layout_;
+    const Bid bid = bid_key(entry.bref.bid);
+    const Ib ib = entry.bref.ib;
+    // Built only for an error: this runs for every block read.
+    auto where = [&] { return "block " + hex(bid) + " at offset " + std::to_string(ib); };
+    if (entry.cb > l.max_block_data())
+        throw_corrupt(Corruption::AbsurdCount, where() + " claims " + std::to_string(entry.cb) + " bytes");
+    size_t disk = l.block_disk_size(entry.cb);
+    if (ib < l.header_size || ib > source_->size() || source_->size() - ib < disk)
+        throw_corrupt(Corruption::OutOfRange, where() + " lies outside the file");
+    raw.resize(disk);
+    source_->read_at(ib, raw.data(), disk);
+    ++stats_.blocks_read;
+    stats_.bytes_read += disk;
+    BlockTrailer t = BlockTrailer::parse(ByteView(raw).sub(disk - l.block_trailer_size), l);
+    if (t.cb != entry.cb)
+        throw_corrupt(Corruption::Malformed, where() + " holds " + std::to_string(t.cb) +
+                                                 " bytes where the block B-tree says " + std::to_string(entry.cb));
+    if (bid_key(t.bid) != bid)
+        throw_corrupt(Corruption::BadSignature, where() + " is block " + hex(t.bid));
+    if (t.wSig != compute_sig(ib, entry.bref.bid) && t.wSig != compute_sig(ib, bid))
+        throw_corrupt(Corruption::BadSignature, where() + " has a wrong signature");
+    uint32_t crc = crc32(raw.data(), entry.cb);
+    if (crc != t.dwCRC && verify_crcs()) throw_corrupt(Corruption::CrcMismatch, where() + " fails its checksum");
+    if (l.format == Format::Unicode4k && t.cbInflated != 0 && t.cbInflated != t.cb)
+        throw Error(ErrorCode::Unsupported, "The PST file holds compressed blocks, which this program cannot read.");
+    raw.resize(entry.cb);
+    return t;
+}
+
+BlockData Ndb::read_block(const BbtEntry& entry) {
     const Bid bid = bid_key(entry.bref.bid);
     if (auto* hit = block_cache_.get(bid)) {
         ++stats_.block_hits;
         return *hit;
     }
-    const Ib ib = entry.bref.ib;
-    std::string where = "block " + hex(bid) + " at offset " + std::to_string(ib);
-    if (entry.cb > l.max_block_data())
-        throw_corrupt(Corruption::AbsurdCount, where + " claims " + std::to_string(entry.cb) + " bytes");
-    size_t disk = l.block_disk_size(entry.cb);
-    if (ib < l.header_size || ib > source_->size() || source_->size() - ib < disk)
-        throw_corrupt(Corruption::OutOfRange, where + " lies outside the file");
-    auto data = std::make_shared<Bytes>(source_->read(ib, disk));
-    ++stats_.blocks_read;
-    stats_.bytes_read += disk;
-    BlockTrailer t = BlockTrailer::parse(ByteView(*data).sub(disk - l.block_trailer_size), l);
-    if (t.cb != entry.cb)
-        throw_corrupt(Corruption::Malformed, where + " holds " + std::to_string(t.cb) + " bytes where the block B-tree says " +
-                                                 std::to_string(entry.cb));
-    if (bid_key(t.bid) != bid)
-        throw_corrupt(Corruption::BadSignature, where + " is block " + hex(t.bid));
-    if (t.wSig != compute_sig(ib, entry.bref.bid) && t.wSig != compute_sig(ib, bid))
-        throw_corrupt(Corruption::BadSignature, where + " has a wrong signature");
-    uint32_t crc = crc32(data->data(), entry.cb);
-    if (crc != t.dwCRC && verify_crcs()) throw_corrupt(Corruption::CrcMismatch, where + " fails its checksum");
-    if (l.format == Format::Unicode4k && t.cbInflated != 0 && t.cbInflated != t.cb)
-        throw Error(ErrorCode::Unsupported, "The PST file holds compressed blocks, which this program cannot read.");
-    data->resize(entry.cb);
+    auto data = std::make_shared<Bytes>();
+    read_checked(entry, *data);
     if (!bid_is_internal(bid)) decode_block_data(header_.crypt_method(), bid, data->data(), data->size());
     BlockData shared = std::move(data);
     block_cache_.put(bid, shared, shared->size() + 64);
     return shared;
 }
+
+uint32_t Ndb::read_stored_block(const BbtEntry& entry, Bytes& out) { return read_checked(entry, out).dwCRC; }
 
 // ---- DataTree -----------------------------------------------------------------------------------
 
@@ -291,7 +317,7 @@ void DataTree::add_leaves(Bid bid, int level, uint64_t& total) const {
         if (!e) throw_corrupt(Corruption::MissingNode, "block " + hex(bid) + " of data tree " + hex(root_) + " is missing");
         if (e->cb > l.max_block_data())
             throw_corrupt(Corruption::AbsurdCount, "block " + hex(bid) + " claims " + std::to_string(e->cb) + " bytes");
-        leaves_.push_back(Leaf{bid, total, e->cb});
+        leaves_.push_back(Leaf{bid, e->bref.ib, total, e->cb});
         total += e->cb;
         // Blocks of one value are distinct blocks of the file: a tree that adds up to more than
         // the file lists blocks again and again, which only damage does.
@@ -368,6 +394,15 @@ BlockData DataTree::block(size_t index) const {
         throw_corrupt(Corruption::OutOfRange, "block " + std::to_string(index) + " of data tree " + hex(root_) +
                                                   " does not exist");
     return ndb_->read_block(leaves_[index].bid);
+}
+
+uint32_t DataTree::stored_block(size_t index, Bytes& out) const {
+    block_size(index);  // loads the tree and checks the index
+    const Leaf& leaf = leaves_[index];
+    BbtEntry e;
+    e.bref = Bref{leaf.bid, leaf.ib};
+    e.cb = static_cast<uint16_t>(leaf.size);
+    return ndb_->read_stored_block(e, out);
 }
 
 void DataTree::read(uint64_t offset, void* out, size_t length) const {

@@ -121,6 +121,13 @@ void AllocationMap::mark_stale(uint64_t region) {
     }
 }
 
+void AllocationMap::note_free_change(uint64_t region) {
+    if (!regions_[region].relist) {
+        regions_[region].relist = true;
+        relist_list_.push_back(region);
+    }
+}
+
 void AllocationMap::settle() {
     for (uint64_t r : stale_list_)
         if (regions_[r].stale) refresh(r);
@@ -136,6 +143,7 @@ void AllocationMap::refresh(uint64_t region) {
     r.longest_run = longest;
     r.stale = false;
     tree_update(region);
+    note_free_change(region);
 }
 
 void AllocationMap::load_region(uint64_t region, const uint8_t* bits) {
@@ -213,6 +221,7 @@ Ib AllocationMap::allocate(uint64_t size, uint64_t align, uint64_t limit) {
         regions_[region].free_slots -= static_cast<uint32_t>(slots);
         free_slots_ -= slots;
         mark_stale(region);
+        note_free_change(region);
         cursor_region_ = region;
         cursor_slot_ = slot + slots;
         return region_start(region) + slot * kSlotSize;
@@ -280,6 +289,7 @@ void AllocationMap::mark(Ib ib, uint64_t size) {
     r.free_slots -= newly;
     free_slots_ -= newly;
     mark_stale(s.region);
+    note_free_change(s.region);
 }
 
 void AllocationMap::release(Ib ib, uint64_t size) {
@@ -291,6 +301,7 @@ void AllocationMap::release(Ib ib, uint64_t size) {
     r.free_slots += freed;
     free_slots_ += freed;
     mark_stale(s.region);
+    note_free_change(s.region);
 }
 
 bool AllocationMap::is_allocated(Ib ib, uint64_t size) const {
@@ -302,24 +313,27 @@ bool AllocationMap::is_allocated(Ib ib, uint64_t size) const {
     return true;
 }
 
-DListPage AllocationMap::density_list(const Layout& layout) const {
+DListPage AllocationMap::density_list(const Layout& layout) {
     // Free slot counts are always current (only the longest runs are recounted lazily).
+    for (uint64_t r : relist_list_) {
+        Region& region = regions_[r];
+        region.relist = false;
+        if (region.listed_free == region.free_slots) continue;
+        if (region.listed_free) by_free_.erase(by_free_key(region.listed_free, r));
+        if (region.free_slots) by_free_.insert(by_free_key(region.free_slots, r));
+        region.listed_free = region.free_slots;
+    }
+    relist_list_.clear();
     DListPage d;
     d.bFlags = kDListBackfillComplete;
     d.ulCurrentPage = static_cast<uint32_t>(cursor_region_);
-    for (uint64_t r = 0; r < regions_.size(); ++r) {
-        if (r == cursor_region_ || regions_[r].free_slots == 0) continue;
-        d.entries.push_back(DListEntry{static_cast<uint32_t>(r), regions_[r].free_slots});
-    }
-    auto emptier = [](const DListEntry& a, const DListEntry& b) {
-        return a.free_slots != b.free_slots ? a.free_slots > b.free_slots : a.page < b.page;
-    };
     const size_t max = DListPage::max_entries(layout);
-    if (d.entries.size() > max) {
-        std::nth_element(d.entries.begin(), d.entries.begin() + static_cast<long>(max), d.entries.end(), emptier);
-        d.entries.resize(max);
+    d.entries.reserve(max);
+    for (auto it = by_free_.begin(); it != by_free_.end() && d.entries.size() < max; ++it) {
+        uint64_t r = *it & ((1ull << 48) - 1);
+        if (r == cursor_region_) continue;
+        d.entries.push_back(DListEntry{static_cast<uint32_t>(r), static_cast<uint32_t>(0xFFFF - (*it >> 48))});
     }
-    std::sort(d.entries.begin(), d.entries.end(), emptier);
     return d;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -186,16 +187,16 @@ private:
         Bytes page(l.page_size);
         w_.file_->read_at(n.bref.ib, page.data(), page.size());
         PageTrailer t = PageTrailer::parse(page, l);
-        std::string where = "the B-tree page at offset " + std::to_string(n.bref.ib);
+        auto where = [&] { return "the B-tree page at offset " + std::to_string(n.bref.ib); };
         if (t.ptype != static_cast<uint8_t>(type_) || t.ptypeRepeat != t.ptype || t.bid != n.bref.bid)
-            throw_corrupt(Corruption::BadSignature, where + " is not the page its parent names");
+            throw_corrupt(Corruption::BadSignature, where() + " is not the page its parent names");
         if (t.dwCRC != crc32(page.data(), l.page_crc_size))
-            throw_corrupt(Corruption::CrcMismatch, where + " fails its checksum");
+            throw_corrupt(Corruption::CrcMismatch, where() + " fails its checksum");
         BtPageInfo info = BtPageInfo::parse(page, l);
-        if (info.cLevel > 8) throw_corrupt(Corruption::AbsurdCount, where + " claims too many levels");
+        if (info.cLevel > 8) throw_corrupt(Corruption::AbsurdCount, where() + " claims too many levels");
         size_t esize = info.cLevel ? l.bt_entry_size : leaf_size();
         if (info.cbEnt < esize || static_cast<size_t>(info.cEnt) * info.cbEnt > l.bt_entries_size)
-            throw_corrupt(Corruption::Malformed, where + " has impossible entry counts");
+            throw_corrupt(Corruption::Malformed, where() + " has impossible entry counts");
         n.level = info.cLevel;
         ByteView view(page);
         for (unsigned i = 0; i < info.cEnt; ++i) {
@@ -328,14 +329,19 @@ private:
                 c.bref = c.node->bref;
             }
         }
-        Bytes page(l.page_size, 0);
+        // Children were written first: no other write is reserved while this page is filled in
+        // the write buffer, where it joins its neighbours in one write.
+        Ib ib = w_.allocate(l.page_size, l.page_size);
+        Bid bid = w_.working_.bidNextP++;
+        uint8_t* page = w_.reserve_write(ib, l.page_size);
+        std::memset(page, 0, l.page_size);
         BtPageInfo info;
         info.cLevel = n.level;
         if (n.level == 0) {
             info.cbEnt = static_cast<unsigned>(leaf_size());
             info.cEntMax = static_cast<unsigned>(leaf_capacity());
             info.cEnt = static_cast<unsigned>(n.leaves.size());
-            for (size_t i = 0; i < n.leaves.size(); ++i) n.leaves[i].write(page.data() + i * info.cbEnt, l);
+            for (size_t i = 0; i < n.leaves.size(); ++i) n.leaves[i].write(page + i * info.cbEnt, l);
         } else {
             info.cbEnt = static_cast<unsigned>(l.bt_entry_size);
             info.cEntMax = static_cast<unsigned>(inner_capacity());
@@ -344,13 +350,13 @@ private:
                 BtEntry be;
                 be.btkey = n.children[i].key;
                 be.bref = n.children[i].bref;
-                be.write(page.data() + i * info.cbEnt, l);
+                be.write(page + i * info.cbEnt, l);
             }
         }
-        info.write(page.data(), l);
-        Ib ib = w_.allocate(l.page_size, l.page_size);
-        Bid bid = w_.working_.bidNextP++;
-        w_.write_page_at(page, type_, ib, bid);
+        info.write(page, l);
+        seal_page(page, type_, ib, bid, l);
+        ++w_.stats_.pages_written;
+        w_.stats_.bytes_written += l.page_size;
         drop_page(n);
         n.bref = Bref{bid, ib};
         n.dirty = false;

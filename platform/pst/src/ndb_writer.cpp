@@ -186,7 +186,8 @@ void NdbWriter::write_maps() {
 }
 
 Ib NdbWriter::allocate(uint64_t size, uint64_t align) {
-    Ib ib = amap_.allocate(size, align, limit_);
+    const uint64_t kept = headroom_in_use_ ? 0 : std::min(headroom_, limit_);
+    Ib ib = amap_.allocate(size, align, limit_ - kept);
     maps_dirty_ = true;
     return ib;
 }
@@ -259,6 +260,63 @@ Bid NdbWriter::write_block(ByteView data, bool internal) {
     ++stats_.blocks_written;
     stats_.bytes_written += disk;
     return bid;
+}
+
+Bid NdbWriter::write_stored_block(ByteView stored, uint32_t crc) {
+    const Layout& l = *layout_;
+    if (!stores_like(crypt_method()))
+        throw Error(ErrorCode::InvalidArgument, "Blocks cannot be copied as stored into a file with this encryption.");
+    if (stored.size() > l.max_block_data())
+        throw Error(ErrorCode::InvalidArgument, "A block of " + std::to_string(stored.size()) + " bytes is too large.");
+    Bid bid = next_block_id(false);
+    const size_t disk = l.block_disk_size(stored.size());
+    Ib ib = allocate(disk, kSlotSize);
+    uint8_t* out = reserve_write(ib, disk);
+    if (!stored.empty()) std::memcpy(out, stored.data(), stored.size());
+    std::memset(out + stored.size(), 0, disk - stored.size());
+    BlockTrailer t;
+    t.cb = static_cast<uint16_t>(stored.size());
+    t.wSig = compute_sig(ib, bid);
+    t.dwCRC = crc;
+    t.bid = bid;
+    t.write(out + disk - l.block_trailer_size, l);
+    BbtEntry e;
+    e.bref = Bref{bid, ib};
+    e.cb = static_cast<uint16_t>(stored.size());
+    e.cRef = 2;
+    bbt_->put(e);
+    fresh_blocks_.insert(bid);
+    ++stats_.blocks_written;
+    stats_.bytes_written += disk;
+    return bid;
+}
+
+Bid NdbWriter::copy_data_tree(const DataTree& tree) {
+    const size_t count = tree.block_count();
+    if (count == 0) return 0;
+    // An ANSI file's blocks hold 4 bytes more than a Unicode file's: cut them again.
+    for (size_t i = 0; i < count; ++i) {
+        if (tree.block_size(i) <= layout_->max_block_data()) continue;
+        DataTreeBuilder b(*this);
+        for (size_t k = 0; k < count; ++k) b.append(*tree.block(k));
+        return b.finish();
+    }
+    std::vector<Bid> leaves;
+    std::vector<uint32_t> sizes;
+    leaves.reserve(count);
+    sizes.reserve(count);
+    const bool as_stored = stores_like(tree.crypt_method());
+    for (size_t i = 0; i < count; ++i) {
+        if (as_stored) {
+            uint32_t crc = tree.stored_block(i, copy_scratch_);
+            leaves.push_back(write_stored_block(copy_scratch_, crc));
+        } else {
+            leaves.push_back(write_block(*tree.block(i), false));
+        }
+        sizes.push_back(static_cast<uint32_t>(tree.block_size(i)));
+    }
+    if (count == 1) return leaves[0];
+    return write_tree_over(leaves, sizes);
 }
 
 uint8_t* NdbWriter::reserve_write(Ib ib, size_t size) {
@@ -574,14 +632,38 @@ void NdbWriter::write_header(const Header& header) {
     file_->write_at(0, buf.data(), buf.size());
 }
 
+void NdbWriter::discard_blocks_since(BlockMark mark) {
+    std::vector<Bid> since;
+    for (Bid bid : fresh_blocks_)
+        if (bid_key(bid) >= mark.next_bid) since.push_back(bid);
+    for (Bid bid : since) {
+        auto e = find_block(bid);
+        fresh_blocks_.erase(bid);
+        fresh_internal_.erase(bid_key(bid));
+        if (!e) continue;
+        bbt_->erase(bid_key(bid));
+        // Fresh space: nothing committed refers to it. What the write buffer still holds for it
+        // may reach the file; the space is free, and whatever is placed there later is written
+        // after it.
+        free_space(e->bref.ib, layout_->block_disk_size(e->cb), true);
+    }
+}
+
 void NdbWriter::commit() {
     if (!dirty() && pending_free_.empty()) return;
-    // 0. The blocks, all of them, before anything that refers to them.
-    flush_writes();
-    // 1. The B-tree pages (every block is already in place). Growing the file may fail here,
-    //    before anything the committed state uses was touched.
+    // Commits may use the space kept back for them.
+    struct Headroom {
+        NdbWriter& w;
+        bool was;
+        ~Headroom() { w.headroom_in_use_ = was; }
+    } headroom{*this, headroom_in_use_};
+    headroom_in_use_ = true;
+    // 1. The B-tree pages, then the blocks and pages all in place before anything that refers
+    //    to them. Growing the file may fail here, before anything the committed state uses was
+    //    touched.
     Bref nbt = nbt_->commit();
     Bref bbt = bbt_->commit();
+    flush_writes();
     // 2. Maps are about to change: a crash from here on leaves them marked invalid, and whoever
     //    opens the file next rebuilds them from the B-trees the header names.
     Header invalid = header_;

@@ -11,6 +11,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <mutex>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -42,12 +44,24 @@ void MemorySource::read_at(uint64_t offset, void* buffer, size_t length) const {
 
 #ifdef _WIN32
 
+// Positioned reads and writes move the handle's file pointer and then read or write. A read or
+// write given its offset in an OVERLAPPED is the same thing in one call on Windows, but under wine
+// each such call is a round trip to the wine server (about 75 us against under 1 us here), and a
+// copy makes hundreds of thousands of them. The lock keeps the pointer and the transfer together
+// should two threads ever share a handle.
 struct File::Handle {
     HANDLE h = INVALID_HANDLE_VALUE;
     uint64_t size = 0;
+    std::mutex lock;
 };
 
 namespace {
+bool seek(HANDLE h, uint64_t offset) {
+    LARGE_INTEGER pos;
+    pos.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) != 0;
+}
+
 [[noreturn]] void throw_open_error(const std::filesystem::path& path, DWORD err) {
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_INVALID_NAME)
         throw Error(ErrorCode::FileNotFound, "The file \"" + display(path) + "\" does not exist.");
@@ -113,13 +127,11 @@ uint64_t File::size() const { return handle_->size; }
 void File::read_at(uint64_t offset, void* buffer, size_t length) const {
     if (offset > handle_->size || length > handle_->size - offset) throw_past_end(offset, length, handle_->size);
     auto* out = static_cast<uint8_t*>(buffer);
+    std::lock_guard<std::mutex> hold(handle_->lock);
     while (length) {
         DWORD chunk = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
-        OVERLAPPED ov{};
-        ov.Offset = static_cast<DWORD>(offset);
-        ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD got = 0;
-        if (!ReadFile(handle_->h, out, chunk, &got, &ov) || got == 0)
+        if (!seek(handle_->h, offset) || !ReadFile(handle_->h, out, chunk, &got, nullptr) || got == 0)
             throw Error(ErrorCode::ReadFailed, "Reading \"" + display(path_) + "\" failed at offset " +
                                                    std::to_string(offset) + " (Windows error " +
                                                    std::to_string(GetLastError()) + ").");
@@ -132,13 +144,11 @@ void File::read_at(uint64_t offset, void* buffer, size_t length) const {
 void File::write_at(uint64_t offset, const void* buffer, size_t length) {
     if (!writable_) throw Error(ErrorCode::ReadOnly, "The file \"" + display(path_) + "\" is open for reading only.");
     auto* in = static_cast<const uint8_t*>(buffer);
+    std::lock_guard<std::mutex> hold(handle_->lock);
     while (length) {
         DWORD chunk = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
-        OVERLAPPED ov{};
-        ov.Offset = static_cast<DWORD>(offset);
-        ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD put = 0;
-        if (!WriteFile(handle_->h, in, chunk, &put, &ov) || put == 0)
+        if (!seek(handle_->h, offset) || !WriteFile(handle_->h, in, chunk, &put, nullptr) || put == 0)
             throw Error(ErrorCode::WriteFailed, "Writing \"" + display(path_) + "\" failed at offset " +
                                                     std::to_string(offset) + " (Windows error " +
                                                     std::to_string(GetLastError()) + ").");
@@ -151,9 +161,8 @@ void File::write_at(uint64_t offset, const void* buffer, size_t length) {
 
 void File::set_size(uint64_t size) {
     if (!writable_) throw Error(ErrorCode::ReadOnly, "The file \"" + display(path_) + "\" is open for reading only.");
-    LARGE_INTEGER pos;
-    pos.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(handle_->h, pos, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_->h))
+    std::lock_guard<std::mutex> hold(handle_->lock);
+    if (!seek(handle_->h, size) || !SetEndOfFile(handle_->h))
         throw Error(ErrorCode::WriteFailed, "Resizing \"" + display(path_) + "\" failed (Windows error " +
                                                 std::to_string(GetLastError()) + ").");
     handle_->size = size;

@@ -367,6 +367,8 @@ void put_table(ndb::NdbWriter& w, Nid nid, ltp::TableEditor& table) {
 }  // namespace
 
 void StoreWriter::Impl::commit() {
+    // Tables and property lists may use the space kept back for commits.
+    w->use_headroom(true);
     for (auto& [nid, f] : folders) {
         if (f->hierarchy) put_table(*w, ndb::with_type(nid, NidType::HierarchyTable), *f->hierarchy);
         if (f->contents) put_table(*w, ndb::with_type(nid, NidType::ContentsTable), *f->contents);
@@ -383,18 +385,100 @@ void StoreWriter::Impl::commit() {
         names.clear_dirty();
     }
     w->commit();
+    w->use_headroom(false);
+    pending_saves = 0;
+    bytes_at_commit = w->stats().bytes_written;
+    commit_time = std::chrono::steady_clock::now();
 }
 
 void StoreWriter::Impl::rollback() {
     folders.clear();
     names_loaded = false;
     names = writing::NameMapWriter();
+    pending_saves = 0;
+    w->use_headroom(false);
     w->rollback();
+    bytes_at_commit = w->stats().bytes_written;
+    commit_time = std::chrono::steady_clock::now();
+}
+
+void StoreWriter::Impl::forget_pending(const Error& e, size_t lost) {
+    try {
+        rollback();
+    } catch (...) {
+        closed = true;
+    }
+    throw Error(e.code(),
+                std::string(e.what()) + " The " + std::to_string(lost) +
+                    (lost == 1 ? " item saved since the last commit was" : " items saved since the last commit were") +
+                    " not kept.",
+                e.corruption());
+}
+
+void StoreWriter::Impl::rollback_or_close() noexcept {
+    try {
+        rollback();
+    } catch (...) {
+        closed = true;
+    }
+}
+
+void StoreWriter::Impl::commit_pending() {
+    if (pending_saves == 0) return;
+    try {
+        commit();
+    } catch (const Error& e) {
+        forget_pending(e, pending_saves);
+    } catch (...) {
+        rollback_or_close();
+        throw;
+    }
+}
+
+bool StoreWriter::Impl::commit_due() const {
+    if (pending_saves == 0) return false;
+    if (pending_saves >= kMaxSavesPerCommit || (policy.items != 0 && pending_saves >= policy.items)) return true;
+    if (policy.bytes != 0 && w->stats().bytes_written - bytes_at_commit >= policy.bytes) return true;
+    return policy.interval.count() != 0 && std::chrono::steady_clock::now() - commit_time >= policy.interval;
+}
+
+template <class Write, class FileIn>
+auto StoreWriter::Impl::save_shared(Write&& write, FileIn&& file) -> decltype(file(std::declval<decltype(write())&>())) {
+    if (closed) throw Error(ErrorCode::InvalidArgument, "The store is closed.");
+    const ndb::NdbWriter::BlockMark mark = w->block_mark();
+    std::optional<decltype(write())> written;
+    try {
+        written.emplace(write());
+    } catch (...) {
+        // Only this item's blocks go; the saves before it stay pending. Should even that fail,
+        // the transaction cannot be mended and goes back to the last commit.
+        try {
+            w->discard_blocks_since(mark);
+        } catch (...) {
+            rollback_or_close();
+        }
+        throw;
+    }
+    decltype(file(*written)) out{};
+    try {
+        w->use_headroom(true);
+        out = file(*written);
+        w->use_headroom(false);
+    } catch (const Error& e) {
+        forget_pending(e, pending_saves + 1);
+    } catch (...) {
+        rollback_or_close();
+        throw;
+    }
+    ++pending_saves;
+    if (commit_due()) commit_pending();
+    return out;
 }
 
 template <class F>
 auto StoreWriter::Impl::transaction(F&& change) -> decltype(change()) {
     if (closed) throw Error(ErrorCode::InvalidArgument, "The store is closed.");
+    commit_pending();
     try {
         if constexpr (std::is_void_v<decltype(change())>) {
             change();
@@ -699,6 +783,17 @@ void StoreWriter::delete_folder(FolderId id) {
     });
 }
 
+void StoreWriter::set_commit_policy(const CommitPolicy& policy) {
+    Impl& s = *impl_;
+    if (s.closed) throw Error(ErrorCode::InvalidArgument, "The store is closed.");
+    s.commit_pending();
+    s.policy = policy;
+    s.w->set_headroom(s.shares_commits() && s.format == ndb::Format::Ansi ? kCommitHeadroom : 0);
+}
+
+const CommitPolicy& StoreWriter::commit_policy() const { return impl_->policy; }
+size_t StoreWriter::pending_saves() const { return impl_->pending_saves; }
+
 void StoreWriter::commit() {
     if (impl_->closed) return;
     impl_->transaction([] {});
@@ -787,14 +882,22 @@ void NewItem::set_message_flag(uint32_t mask, bool on) {
 void NewItem::save() {
     State& st = *state_;
     StoreWriter::Impl& s = *st.store;
+    if (s.closed) throw Error(ErrorCode::InvalidArgument, "The store is closed.");
+    struct Written {
+        writing::WrittenMessage message;
+        ndb::Bid subnodes = 0;
+        CopyReport report;
+    };
     struct Saved {
         Nid nid;
         uint64_t size;
         bool unread;
         CopyReport report;
     };
-    Saved saved = s.transaction([&]() -> Saved {
-        FolderState& f = s.folder(st.folder);
+    // The item's own blocks: everything that can fail (a damaged source, the size limit) fails
+    // here, before anything else of the store changes.
+    auto write = [&]() -> Written {
+        s.folder(st.folder);
         std::vector<NewProperty> overrides = st.overrides;
         overrides.push_back(NewProperty{tag::MessageFlags, std::nullopt, le32(st.flags)});
         // The class given to add_item when the source has none.
@@ -806,12 +909,20 @@ void NewItem::save() {
             overrides.push_back(NewProperty{tag::MessageClass, std::nullopt, encode_utf16le(st.message_class)});
         std::unique_ptr<writing::MessageSource> src =
             st.source ? writing::source_of(*st.source) : writing::source_of(std::make_shared<NewMessageContent>());
+        Written out;
+        out.message = writing::write_message(s, *src, overrides, st.recipients, st.attachments, out.report);
+        out.subnodes = s.w->write_subnodes(out.message.node.subnodes);
+        return out;
+    };
+    // The item's node, its folder's table row and counts.
+    auto file = [&](Written& item) -> Saved {
+        FolderState& f = s.folder(st.folder);
+        const writing::WrittenMessage& m = item.message;
         Saved out{};
-        writing::WrittenMessage m = writing::write_message(s, *src, overrides, st.recipients, st.attachments, out.report);
+        out.report = item.report;
         const bool first = st.nid == 0;
         out.nid = first ? s.w->allocate_nid(st.associated ? NidType::AssocMessage : NidType::NormalMessage) : st.nid;
-        replace_node(*s.w, out.nid, st.folder, m.node.data, s.w->write_subnodes(m.node.subnodes));
-        // The folder's table row.
+        replace_node(*s.w, out.nid, st.folder, m.node.data, item.subnodes);
         std::vector<ltp::TableEditor::Cell> cells;
         for (const auto& [t, v] : m.row_values) cells.push_back({t, v});
         ltp::TableEditor& table = st.associated ? s.assoc(f) : s.contents(f);
@@ -827,6 +938,10 @@ void NewItem::save() {
         }
         out.size = m.size;
         return out;
+    };
+    Saved saved = s.shares_commits() ? s.save_shared(write, file) : s.transaction([&] {
+        Written item = write();
+        return file(item);
     });
     st.nid = saved.nid;
     st.size = saved.size;

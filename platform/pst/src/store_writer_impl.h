@@ -2,11 +2,13 @@
 // (item_writer.cpp).
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pst/ltp_writer.h"
@@ -132,6 +134,12 @@ struct StoreWriter::Impl {
     std::map<ndb::Nid, std::unique_ptr<writing::FolderState>> folders;
     uint64_t items_saved = 0;
     bool closed = false;
+    // Saves sharing commits (see CommitPolicy): how many wait for the next commit, and what the
+    // file had written and the time at the last commit.
+    CommitPolicy policy;
+    size_t pending_saves = 0;
+    uint64_t bytes_at_commit = 0;
+    std::chrono::steady_clock::time_point commit_time = std::chrono::steady_clock::now();
 
     writing::NameMapWriter& name_map();
     writing::FolderState& folder(ndb::Nid nid);
@@ -146,8 +154,21 @@ struct StoreWriter::Impl {
     // Forgets everything since the last commit.
     void rollback();
     // Runs a change as one transaction: committed when it returns, forgotten when it throws.
+    // Pending saves are committed first, on their own.
     template <class F>
     auto transaction(F&& change) -> decltype(change());
+    bool shares_commits() const { return policy.items != 1 || policy.bytes != 0 || policy.interval.count() != 0; }
+    // Commits the pending saves; when that fails they are forgotten, and the error says so.
+    void commit_pending();
+    [[noreturn]] void forget_pending(const Error& e, size_t lost);
+    void rollback_or_close() noexcept;
+    // Whether the policy asks for a commit now.
+    bool commit_due() const;
+    // A save under a policy that shares commits: `write` writes the item's blocks and may fail
+    // (its blocks are then taken back, nothing else changes); `file` enters the item in its
+    // folder and cannot fail short of damage or memory (which forgets the pending saves).
+    template <class Write, class FileIn>
+    auto save_shared(Write&& write, FileIn&& file) -> decltype(file(std::declval<decltype(write())&>()));
     Bytes text_value(const std::u16string& text) const;
     PropTag text_tag(PropTag unicode_tag) const { return writing::store_text_tag(unicode_tag, format); }
 };

@@ -342,6 +342,10 @@ class PstBackend : public Backend {
         o.password = pw;
         state->writer = pst::StoreWriter::create(std::filesystem::path(path), o);
       }
+      // Saves share commits: a commit per item costs more than the item's own writing, and more
+      // as the folder grows. The file stays consistent; a crash loses at most the items saved
+      // since the last commit. Close (LogOff, release) commits.
+      state->writer->set_commit_policy(pst::StoreWriter::kCopyCommitPolicy);
     });
     return std::make_shared<WriteStore>(state);
   }

@@ -141,6 +141,9 @@ public:
     virtual ~ValueStream() = default;
     virtual uint64_t size() const = 0;
     virtual size_t read(uint8_t* out, size_t length) = 0;
+    // The node whose data tree holds the value, when it lives in one (a writer may then copy the
+    // blocks as they are stored instead of the bytes); nullptr otherwise.
+    virtual const ndb::Node* node() const { return nullptr; }
 };
 
 // Where one value lives. Cheap to copy; keeps what it refers to alive.

@@ -55,6 +55,10 @@ public:
     BlockData read_block(Bid bid);
     // The same for a block whose entry is already known.
     BlockData read_block(const BbtEntry& entry);
+    // The data of a block as it is stored (still encoded), checked like read_block (the CRC
+    // covers exactly these bytes); `out` is resized to it. Returns the block's CRC. Not cached:
+    // a copy reads each block once.
+    uint32_t read_stored_block(const BbtEntry& entry, Bytes& out);
 
     // Visits every leaf entry of a B-tree in key order; stops early when `visit` returns false.
     void for_each_node(const std::function<bool(const NbtEntry&)>& visit);
@@ -71,6 +75,8 @@ public:
 
 private:
     Ndb(std::shared_ptr<const ByteSource> source, const Header& header);
+    // Reads a block's bytes from the file into `raw` and checks its trailer; returns the trailer.
+    BlockTrailer read_checked(const BbtEntry& entry, Bytes& raw);
 
     template <class Entry>
     std::optional<Entry> lookup(const Bref& root, PageType type, uint64_t key);
@@ -105,6 +111,12 @@ private:
     };
     Lru<std::shared_ptr<const Bytes>> page_cache_;
     Lru<BlockData> block_cache_;
+    // The leaf page each B-tree look-up ended in last, with its first and last keys.
+    struct LastLeaf {
+        std::shared_ptr<const Bytes> page;
+        uint64_t first = 0, last = 0;
+    };
+    LastLeaf last_leaf_[2];  // node B-tree, block B-tree
 };
 
 // The bytes of a node: one data block, or a data tree of XBLOCK/XXBLOCK over data blocks.
@@ -115,6 +127,8 @@ public:
     DataTree(std::shared_ptr<Ndb> ndb, Bid root);
 
     Bid root() const noexcept { return root_; }
+    // How the file holding the tree encodes its blocks.
+    CryptMethod crypt_method() const noexcept { return ndb_ ? ndb_->crypt_method() : CryptMethod::None; }
     bool empty() const { return size() == 0; }
     uint64_t size() const;
     size_t block_count() const;
@@ -124,6 +138,8 @@ public:
     uint64_t block_offset(size_t index) const;
     // Decoded data of leaf block `index`.
     BlockData block(size_t index) const;
+    // Leaf block `index` as stored (see Ndb::read_stored_block); returns its CRC.
+    uint32_t stored_block(size_t index, Bytes& out) const;
     // Copies `length` bytes at `offset` of the node's data.
     void read(uint64_t offset, void* out, size_t length) const;
     // The whole data; refuses (ErrorCode::TooLarge) more than `limit` bytes.
@@ -132,6 +148,7 @@ public:
 private:
     struct Leaf {
         Bid bid;
+        Ib ib;
         uint64_t offset;
         uint32_t size;
     };

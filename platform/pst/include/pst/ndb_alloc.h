@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "pst/ndb_format.h"
@@ -118,8 +119,9 @@ public:
     void clear_dirty();
     uint64_t current_region() const noexcept { return cursor_region_; }
 
-    // The density list for the current state.
-    DListPage density_list(const Layout& layout) const;
+    // The density list for the current state. Cost: the regions whose free space changed since
+    // the last call, not the whole file (a commit per item stays cheap in a large file).
+    DListPage density_list(const Layout& layout);
 
 private:
     struct Region {
@@ -128,6 +130,8 @@ private:
         uint32_t longest_run = 0;  // valid unless `stale`
         bool stale = false;
         bool dirty = false;
+        bool relist = false;       // free_slots changed since `by_free_` was brought up to date
+        uint32_t listed_free = 0;  // free_slots as `by_free_` has it (0: not in it)
     };
     void add_region();
     void touch(uint64_t region);
@@ -139,6 +143,10 @@ private:
     // (allocations mostly hit the region in use: its run is recounted once, not per block).
     void settle();
     void mark_stale(uint64_t region);
+    void note_free_change(uint64_t region);
+    static uint64_t by_free_key(uint32_t free_slots, uint64_t region) {
+        return (static_cast<uint64_t>(0xFFFF - free_slots) << 48) | region;
+    }
     void tree_update(uint64_t region);
     // The lowest region whose longest free run is at least `run`; region_count() when none.
     uint64_t tree_find(uint32_t run) const;
@@ -147,6 +155,9 @@ private:
     std::vector<Region> regions_;
     std::vector<uint64_t> dirty_list_;
     std::vector<uint64_t> stale_list_;
+    // Regions with free space, emptiest first (then by position): the density list's order.
+    std::set<uint64_t> by_free_;
+    std::vector<uint64_t> relist_list_;
     std::vector<uint32_t> tree_;  // max of the longest runs, a binary tree over the regions
     size_t tree_leaves_ = 0;
     uint64_t free_slots_ = 0;

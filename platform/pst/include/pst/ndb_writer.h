@@ -74,6 +74,12 @@ public:
     // Lowers the limit (never raises it past the format's): lets tests reach it quickly.
     void lower_size_limit(uint64_t limit) { limit_ = std::min(limit_, limit); }
     bool maps_were_rebuilt() const noexcept { return maps_rebuilt_; }
+    // Space kept back below the size limit for what commits still have to write (tables,
+    // B-tree pages) when several changes share one commit: allocations stop this much short of
+    // the limit unless the headroom is in use (use_headroom), as it is while committing.
+    void set_headroom(uint64_t bytes) noexcept { headroom_ = bytes; }
+    void use_headroom(bool on) noexcept { headroom_in_use_ = on; }
+    bool headroom_in_use() const noexcept { return headroom_in_use_; }
 
     // ---- ids ----
     // The next node id of a type (its index taken from the header's counters).
@@ -85,6 +91,15 @@ public:
     // Writes one block (at most layout().max_block_data() bytes) and enters it in the block
     // B-tree with cRef 2. External blocks are encoded with the file's method.
     Bid write_block(ByteView data, bool internal);
+    // Whether a block as stored in a file of `method` can be written here as it is: its stored
+    // bytes, and so its CRC, would be the same (no encoding, or the permutation, which does not
+    // depend on the block's id; the cyclic method does).
+    bool stores_like(CryptMethod method) const noexcept {
+        return method == crypt_method() && (method == CryptMethod::None || method == CryptMethod::Permute);
+    }
+    // Writes an external block given as stored (already encoded) with its CRC, as write_block
+    // would have written the same data. Only where stores_like(its file's method) holds.
+    Bid write_stored_block(ByteView stored, uint32_t crc);
     // Decoded data of a block, through the B-tree as changed so far.
     Bytes read_block(Bid bid);
     std::optional<BbtEntry> find_block(Bid bid);
@@ -134,6 +149,11 @@ public:
         uint64_t total_ = 0;
     };
 
+    // A copy of another file's data tree (a value of an item being copied): its blocks as they
+    // are stored when stores_like(the other file's method), else decoded and encoded again.
+    // Every block read is checked as the reader checks it. Returns the new root (0 when empty).
+    Bid copy_data_tree(const DataTree& tree);
+
     // Writes a data tree over given leaf blocks (already written, with their sizes).
     Bid write_tree_over(const std::vector<Bid>& leaves, const std::vector<uint32_t>& sizes);
 
@@ -148,6 +168,15 @@ public:
     void for_each_block(const std::function<bool(const BbtEntry&)>& visit);
 
     // ---- transactions ----
+    // A point within the transaction that a failed change can return to by taking back only
+    // the blocks written since (discard_blocks_since): for a change that writes nothing but new
+    // blocks until it can no longer fail, as saving an item does, the rest of the transaction
+    // stays as it was.
+    struct BlockMark {
+        Bid next_bid = 0;
+    };
+    BlockMark block_mark() const noexcept { return BlockMark{working_.bidNextB}; }
+    void discard_blocks_since(BlockMark mark);
     bool dirty() const noexcept;
     void commit();
     void rollback();
@@ -186,6 +215,8 @@ private:
     Header header_;   // as committed
     Header working_;  // counters as they stand in this transaction
     uint64_t limit_;
+    uint64_t headroom_ = 0;
+    bool headroom_in_use_ = false;
     AllocationMap amap_;
     std::unique_ptr<BTreeWriter<NbtEntry>> nbt_;
     std::unique_ptr<BTreeWriter<BbtEntry>> bbt_;
@@ -200,6 +231,7 @@ private:
     Stats stats_;
     Ib write_buffer_at_ = 0;
     Bytes write_buffer_;
+    Bytes copy_scratch_;  // one stored block on its way from another file
 
     template <class Entry>
     friend class BTreeWriter;

@@ -18,6 +18,15 @@
 // limit: the save that would pass it throws ErrorCode::TooLarge and the store stays as it was,
 // usable for smaller items and readable by everyone.
 //
+// A commit policy (set_commit_policy) lets saves share commits: each save writes its item at
+// once and the commit follows after a number of saves, bytes or time, and always before a folder
+// is added or deleted and at close(). A crash then loses the saves since the last commit, never
+// the file's consistency. A save that fails still changes nothing (only its own blocks are taken
+// back; the saves before it stay pending); a commit that fails forgets the saves it would have
+// committed and says so in its error. In ANSI files the policy keeps some space below the size
+// limit for the commits (kCommitHeadroom), so that the limit stops a save, never a commit. What
+// the store shows while saves are pending (folder counts, sub-folders) includes them.
+//
 // Cost. Saving an item writes the item, appends one row to its folder's contents table (only the
 // table blocks that change are written) and rewrites the folder's small property list and its
 // row in the parent's hierarchy table; the cost per item does not grow with the folder.
@@ -30,6 +39,7 @@
 // Threads: a StoreWriter and its NewItems are for one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -50,6 +60,16 @@ struct NewStoreOptions {
     CryptMethod encryption = CryptMethod::None;
     std::u16string display_name;
     std::optional<std::u16string> password;  // none when unset or empty
+};
+
+// When saves are committed: after `items` saves, or once `bytes` were written since the last
+// commit, or at the first save `interval` after it, whichever comes first (a zero bound is no
+// bound; at most kMaxSavesPerCommit saves share a commit whatever the policy, which is what the
+// space kept for commits in ANSI files is sized for). The default commits every save.
+struct CommitPolicy {
+    size_t items = 1;
+    uint64_t bytes = 0;
+    std::chrono::milliseconds interval{0};
 };
 
 struct FolderInfo {
@@ -134,7 +154,21 @@ public:
     // is written until NewItem::save().
     std::unique_ptr<NewItem> add_item(FolderId folder, const std::u16string& message_class, bool associated = false);
 
-    // Writes what is pending (every changing call already commits; this is for completeness).
+    // How saves are committed (see the top of this file). Pending saves are committed first.
+    void set_commit_policy(const CommitPolicy& policy);
+    const CommitPolicy& commit_policy() const;
+    // Saves not committed yet.
+    size_t pending_saves() const;
+    // Space an ANSI file keeps for commits under a policy that lets saves share them: a commit
+    // of 100 copied items writes about 100-200 KB (tables, property lists, B-tree pages), one of
+    // kMaxSavesPerCommit a few MB.
+    static constexpr uint64_t kCommitHeadroom = 16u << 20;
+    static constexpr size_t kMaxSavesPerCommit = 1000;
+    // The policy of copies item by item (pstcopy, the store library stand-in's Save): at most 100
+    // items, 32 MB or a second of work wait for a commit.
+    static constexpr CommitPolicy kCopyCommitPolicy{100, 32u << 20, std::chrono::milliseconds(1000)};
+
+    // Commits what is pending (pending saves; every other changing call commits by itself).
     void commit();
     // Commits, gives the space of replaced pages back to the maps and flushes to disk. The
     // object is unusable afterwards.
@@ -177,9 +211,10 @@ public:
     uint32_t message_flags() const;
     void set_message_flag(uint32_t mask, bool on);
 
-    // Writes the item into its folder and commits. A second save() writes it again in place.
-    // Errors: TooLarge (the ANSI limit; nothing is changed), the reader's errors for a damaged
-    // source item (nothing is changed).
+    // Writes the item into its folder and commits (or leaves the commit to the store's commit
+    // policy). A second save() writes it again in place. Errors: TooLarge (the ANSI limit;
+    // nothing is changed), the reader's errors for a damaged source item (nothing is changed),
+    // and those of a commit the policy made (see the top of this file).
     void save();
     // The item's size as stored in PidTagMessageSize (after save()).
     uint64_t size() const;
