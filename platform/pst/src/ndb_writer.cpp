@@ -231,22 +231,34 @@ Bid NdbWriter::next_block_id(bool internal) {
 // ---- blocks -------------------------------------------------------------------------------------
 
 Bid NdbWriter::write_block(ByteView data, bool internal) {
-    const Layout& l = *layout_;
-    if (data.size() > l.max_block_data())
+    if (data.size() > layout_->max_block_data())
         throw Error(ErrorCode::InvalidArgument, "A block of " + std::to_string(data.size()) + " bytes is too large.");
+    return place_block(data, internal, std::nullopt);
+}
+
+Bid NdbWriter::write_stored_block(ByteView stored, uint32_t crc) {
+    if (!stores_like(crypt_method()))
+        throw Error(ErrorCode::InvalidArgument, "Blocks cannot be copied as stored into a file with this encryption.");
+    if (stored.size() > layout_->max_block_data())
+        throw Error(ErrorCode::InvalidArgument, "A block of " + std::to_string(stored.size()) + " bytes is too large.");
+    return place_block(stored, false, crc);
+}
+
+Bid NdbWriter::place_block(ByteView data, bool internal, std::optional<uint32_t> stored_crc) {
+    const Layout& l = *layout_;
     Bid bid = next_block_id(internal);
     const size_t disk = l.block_disk_size(data.size());
     Ib ib = allocate(disk, kSlotSize);
     // The block as it lies in the file, built in place in the write buffer: data (encoded when
-    // external), zero padding, trailer.
+    // external and not given as stored), zero padding, trailer.
     uint8_t* out = reserve_write(ib, disk);
     if (!data.empty()) std::memcpy(out, data.data(), data.size());
     std::memset(out + data.size(), 0, disk - data.size());
-    if (!internal) encode_block_data(crypt_method(), bid, out, data.size());
+    if (!internal && !stored_crc) encode_block_data(crypt_method(), bid, out, data.size());
     BlockTrailer t;
     t.cb = static_cast<uint16_t>(data.size());
     t.wSig = compute_sig(ib, bid);
-    t.dwCRC = crc32(out, data.size());
+    t.dwCRC = stored_crc ? *stored_crc : crc32(out, data.size());
     t.bid = bid;
     t.write(out + disk - l.block_trailer_size, l);
     BbtEntry e;
@@ -257,35 +269,6 @@ Bid NdbWriter::write_block(ByteView data, bool internal) {
     fresh_blocks_.insert(bid);
     // Trees just written are read back soon (sizes, releases): keep their internal blocks.
     if (internal) fresh_internal_[bid_key(bid)] = data.copy();
-    ++stats_.blocks_written;
-    stats_.bytes_written += disk;
-    return bid;
-}
-
-Bid NdbWriter::write_stored_block(ByteView stored, uint32_t crc) {
-    const Layout& l = *layout_;
-    if (!stores_like(crypt_method()))
-        throw Error(ErrorCode::InvalidArgument, "Blocks cannot be copied as stored into a file with this encryption.");
-    if (stored.size() > l.max_block_data())
-        throw Error(ErrorCode::InvalidArgument, "A block of " + std::to_string(stored.size()) + " bytes is too large.");
-    Bid bid = next_block_id(false);
-    const size_t disk = l.block_disk_size(stored.size());
-    Ib ib = allocate(disk, kSlotSize);
-    uint8_t* out = reserve_write(ib, disk);
-    if (!stored.empty()) std::memcpy(out, stored.data(), stored.size());
-    std::memset(out + stored.size(), 0, disk - stored.size());
-    BlockTrailer t;
-    t.cb = static_cast<uint16_t>(stored.size());
-    t.wSig = compute_sig(ib, bid);
-    t.dwCRC = crc;
-    t.bid = bid;
-    t.write(out + disk - l.block_trailer_size, l);
-    BbtEntry e;
-    e.bref = Bref{bid, ib};
-    e.cb = static_cast<uint16_t>(stored.size());
-    e.cRef = 2;
-    bbt_->put(e);
-    fresh_blocks_.insert(bid);
     ++stats_.blocks_written;
     stats_.bytes_written += disk;
     return bid;

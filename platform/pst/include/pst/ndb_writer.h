@@ -202,6 +202,9 @@ private:
     Ib allocate(uint64_t size, uint64_t align);
     void free_space(Ib ib, uint64_t size, bool fresh);
     Bid next_block_id(bool internal);
+    // Writes a block whose size is checked: `data` encoded with the file's method when external,
+    // or as it is with its CRC given when it comes stored from another file.
+    Bid place_block(ByteView data, bool internal, std::optional<uint32_t> stored_crc);
     void write_page_at(Bytes& page, PageType type, Ib ib, Bid bid);
     // Blocks go out through a buffer that gathers neighbours into one write; everything in it
     // reaches the file before a commit writes anything that refers to it.
