@@ -137,6 +137,11 @@ std::vector<std::wstring> ListItems(HWND list) {
 
 class EngineRuns : public WizardTest {
  protected:
+  // The readers' check takes whatever is in the folder: only this run's files.
+  static void SetUpTestSuite() {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(WinePath(CV_ENGINES_OUT)), ec);
+  }
   void SetUp() override {
     WizardTest::SetUp();
     CoInitialize(nullptr);
@@ -487,6 +492,297 @@ TEST_F(EngineRuns, SizeSplitClosesEachFileOncePastTheLimit) {
   ASSERT_TRUE(run.result);
   EXPECT_EQ(3u, run.files.size());
   for (const std::wstring& file : run.files) EXPECT_EQ(1u, Read(file).Items());
+}
+
+// Mode 2: a file per range with exactly the items dated inside it (both ends, whole days), an item
+// inside two ranges in both; one file for all ranges with each such item once.
+TEST_F(EngineRuns, DateRangesTakeExactlyTheItemsDatedInside) {
+  cvtest::Watchdog dog(300000, "DateRanges");
+  FixtureStore store;
+  store.displayName = u"Dated";
+  const struct {
+    const char16_t* subject;
+    std::uint64_t delivery;
+  } dated[] = {
+      {u"before", LocalFileTime(2024, 3, 9, 23, 59, 59)},  {u"start", LocalFileTime(2024, 3, 10, 0, 0, 0)},
+      {u"middle", LocalFileTime(2024, 3, 11, 13, 30, 0)},  {u"both", LocalFileTime(2024, 3, 12, 23, 59, 59)},
+      {u"after", LocalFileTime(2024, 3, 16, 0, 0, 0)},     {u"new year", LocalFileTime(2025, 1, 1, 0, 0, 0)},
+  };
+  for (const auto& d : dated) store.items.push_back(FixtureItem{u"Inbox", d.subject, u"", d.delivery});
+  store.items.push_back(FixtureItem{u"Notes", u"created", u"", std::nullopt, LocalFileTime(2024, 3, 14, 9, 0, 0)});
+  std::wstring source = Store(store, L"dated.pst");
+  const std::vector<DateRange> ranges = {
+      DateRange(COleDateTime(2024, 3, 10, 0, 0, 0), COleDateTime(2024, 3, 12, 23, 59, 59)),
+      DateRange(COleDateTime(2025, 1, 1, 0, 0, 0), COleDateTime(2025, 1, 1, 23, 59, 59)),
+      DateRange(COleDateTime(2024, 3, 12, 0, 0, 0), COleDateTime(2024, 3, 15, 23, 59, 59)),
+  };
+  typedef std::vector<std::wstring> Subjects;
+  const Subjects perRange[] = {{L"both", L"middle", L"start"}, {L"new year"}, {L"both", L"created"}};
+
+  ASSERT_NE(nullptr, OpenSource(source));
+  CVeltPSTSplitDesPathDlg* page = DatePage(ranges, true);
+  ASSERT_NE(nullptr, page);
+  TempFolder out;
+  RunOutcome run = SplitDest(page, out.Path());
+  ASSERT_TRUE(run.result && run.home);
+  std::wstring folder = OutputFolder(out);
+  ASSERT_EQ(3u, run.files.size());
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(folder + L"DateRangeBased" + std::to_wstring(i) + L".pst", run.files[i]);
+    Contents got = Read(run.files[i]);
+    EXPECT_EQ(L"DATERANGEBASED" + std::to_wstring(i) + L".PST", got.displayName);
+    Subjects all;
+    for (const auto& f : got.folders) all.insert(all.end(), f.second.begin(), f.second.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(perRange[i], all);
+  }
+  KeepForReaders(run.files[0], L"mode2-range__fixture");
+
+  ShowWindow(First(), SW_HIDE);
+  ASSERT_NE(nullptr, OpenSource(source));
+  page = DatePage(ranges, false);
+  ASSERT_NE(nullptr, page);
+  TempFolder outOne;
+  run = SplitDest(page, outOne.Path());
+  ASSERT_TRUE(run.result && run.home);
+  ASSERT_EQ(1u, run.files.size());
+  EXPECT_EQ(OutputFolder(outOne) + L"DateRangeBased.pst", run.files[0]);
+  Contents got = Read(run.files[0]);
+  EXPECT_EQ(L"CORVANE_DATERANGEBASED", got.displayName);
+  EXPECT_EQ((Subjects{L"both", L"middle", L"new year", L"start"}), got.folders[L"Inbox"]);
+  EXPECT_EQ((Subjects{L"created"}), got.folders[L"Notes"]);
+}
+
+// Mode 3: the items of the checked senders, whatever the letter case of their addresses.
+TEST_F(EngineRuns, SenderSplitTakesTheCheckedSendersInAnyLetterCase) {
+  cvtest::Watchdog dog(300000, "Senders");
+  FixtureStore store;
+  store.displayName = u"Senders";
+  const struct {
+    const char16_t* subject;
+    const char16_t* sender;
+  } mails[] = {{u"a1", u"ann@example.com"}, {u"a2", u"ANN@EXAMPLE.COM"}, {u"b1", u"bob@example.com"},
+               {u"c1", u"carol@example.com"}, {u"none", u""}};
+  for (const auto& m : mails) store.items.push_back(FixtureItem{u"Inbox", m.subject, m.sender});
+  store.items.push_back(FixtureItem{u"Archive", u"a3", u"Ann@Example.com"});
+  ASSERT_NE(nullptr, OpenSource(Store(store, L"senders.pst")));
+  CVeltPSTSplitDesPathDlg* page = SenderPage({L"ann@example.com", L"carol@example.com"});
+  ASSERT_NE(nullptr, page);
+  TempFolder out;
+  RunOutcome run = SplitDest(page, out.Path());
+  ASSERT_TRUE(run.result && run.home);
+  ASSERT_EQ(1u, run.files.size());
+  EXPECT_EQ(OutputFolder(out) + L"SenderEmailIDBased.pst", run.files[0]);
+  Contents got = Read(run.files[0]);
+  EXPECT_EQ(L"CORVANE_SENDEREMAILIDBASED", got.displayName);
+  EXPECT_EQ((std::vector<std::wstring>{L"a1", L"a2", L"c1"}), got.folders[L"Inbox"]);
+  EXPECT_EQ((std::vector<std::wstring>{L"a3"}), got.folders[L"Archive"]);
+  KeepForReaders(run.files[0], L"mode3__fixture");
+}
+
+// A store of three folders for the runs below.
+FixtureStore ThreeFolders(int itemsEach) {
+  FixtureStore store;
+  for (const char16_t* folder : {u"Inbox", u"Sent", u"Work\\Projects"})
+    for (int i = 0; i < itemsEach; ++i) {
+      std::wstring number = std::to_wstring(i);
+      store.items.push_back(FixtureItem{folder, std::u16string(folder) + u" " + std::u16string(number.begin(), number.end())});
+    }
+  return store;
+}
+
+// A save that fails and a final write that fails are told before the result, with the folder and
+// the library's description; the file is still listed.
+TEST_F(EngineRuns, FailedSavesAndAFailedFinalWriteReachTheMessage) {
+  cvtest::Watchdog dog(300000, "FailedSaves");
+  ASSERT_NE(nullptr, OpenSource(Store(ThreeFolders(3), L"three.pst")));
+  CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SINGLE_FOLDERS);
+  ASSERT_NE(nullptr, page);
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Item.6@Sent 1=2:0x80040116,Session.0x12=2:0x80040116");
+  TempFolder out;
+  RunOutcome run = SplitDest(page, out.Path());
+  ASSERT_TRUE(run.result && run.home);
+  ASSERT_EQ(1u, run.messages.size());
+  const std::wstring& message = run.messages[0];
+  EXPECT_NE(std::wstring::npos, message.find(L"1 item could not be copied")) << Narrow(message);
+  EXPECT_NE(std::wstring::npos, message.find(L"\\\\Fixture\\Sent")) << Narrow(message);
+  EXPECT_NE(std::wstring::npos, message.find(L"could not be written completely")) << Narrow(message);
+  EXPECT_NE(std::wstring::npos, message.find(L"SingleFldSplit.pst")) << Narrow(message);
+  ASSERT_EQ(1u, run.files.size());
+  Contents got = Read(run.files[0]);
+  EXPECT_EQ(8u, got.Items());
+  EXPECT_EQ((std::vector<std::wstring>{L"Sent 0", L"Sent 2"}), got.folders[L"Sent"]);
+}
+
+// The size limit of the ANSI format: a split by size goes on with the same item in the next file;
+// a split into one file copies nothing more into it and says so.
+TEST_F(EngineRuns, TheAnsiLimitLosesNothingSilently) {
+  cvtest::Watchdog dog(300000, "AnsiLimit");
+  FixtureStore store = ThreeFolders(4);
+  for (FixtureItem& item : store.items) item.bodyLength = 250000;  // 500 KB each: 6 MB in all
+  std::wstring source = Store(store, L"ansi-limit.pst");
+  ASSERT_NE(nullptr, OpenSource(source));
+  CVeltSplitPSTBySizeDlg* sizePage = SizePage(L"5", L"MB");
+  ASSERT_NE(nullptr, sizePage);
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Item.6@Sent 2=2:0x8004010D");
+  TempFolder out;
+  RunOutcome run = SplitSize(sizePage, out.Path(), NewFileOptions{L"", true});
+  ASSERT_TRUE(run.result && run.home);
+  ASSERT_EQ(2u, run.files.size()) << "the full file closed, the next one begun";
+  Contents first = Read(run.files[0]), second = Read(run.files[1]);
+  EXPECT_EQ(pst::ndb::Format::Ansi, first.format);
+  EXPECT_EQ(6u, first.Items());
+  EXPECT_EQ(6u, second.Items());
+  EXPECT_EQ((std::vector<std::wstring>{L"Sent 2", L"Sent 3"}), second.folders[L"Sent"]);
+  ASSERT_EQ(1u, run.messages.size());
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"size limit")) << Narrow(run.messages[0]);
+  EXPECT_EQ(std::wstring::npos, run.messages[0].find(L"could not be copied")) << Narrow(run.messages[0]);
+
+  ShowWindow(First(), SW_HIDE);
+  ASSERT_NE(nullptr, OpenSource(source));
+  CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SINGLE_FOLDERS);
+  ASSERT_NE(nullptr, page);
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Item.6@Sent 2=2:0x8004010D");
+  TempFolder outOne;
+  run = SplitDest(page, outOne.Path(), NewFileOptions{L"", true});
+  ASSERT_TRUE(run.result && run.home);
+  ASSERT_EQ(1u, run.messages.size());
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"6 items could not be copied")) << Narrow(run.messages[0]);
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"size limit")) << Narrow(run.messages[0]);
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"SingleFldSplit.pst")) << Narrow(run.messages[0]);
+  EXPECT_EQ(6u, Read(run.files[0]).Items());
+}
+
+// A new file that cannot be made: a split per folder goes on with the next folder and names the
+// folders that got no file; the result and the profile list only the files that were made.
+TEST_F(EngineRuns, AFileThatCannotBeMadeIsNamedAndNothingElseIsLost) {
+  cvtest::Watchdog dog(300000, "CannotBeMade");
+  std::wstring source = Store(ThreeFolders(2), L"three.pst");
+  ASSERT_NE(nullptr, OpenSource(source));
+  CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SEPARATE_FOLDERS);
+  ASSERT_NE(nullptr, page);
+  page->m_arrSelectedFolders.RemoveAll();
+  for (const wchar_t* f : {L"\\\\Fixture\\Inbox", L"\\\\Fixture\\Sent", L"\\\\Fixture\\Work\\Projects"})
+    page->m_arrSelectedFolders.Add(f);
+  // The source's open, the first folder's file, then both tries at the second folder's file.
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Session.0x6002001F=2:0x80070005:skip2");
+  TempFolder out;
+  RunOutcome run = SplitDest(page, out.Path(), NewFileOptions{L"pw", false, 0, L"Outlook"});
+  ASSERT_TRUE(run.result && run.home);
+  std::wstring folder = OutputFolder(out);
+  EXPECT_EQ((std::vector<std::wstring>{folder + L"Inbox.pst", folder + L"Projects.pst"}), run.files);
+  ASSERT_EQ(1u, run.messages.size());
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"Sent.pst\" could not be created")) << Narrow(run.messages[0]);
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"\\\\Fixture\\Sent")) << Narrow(run.messages[0]);
+  std::vector<rdo::ProfileStoreEntry> added = rdo::OutlookProfiles::Stores(L"Outlook");
+  ASSERT_EQ(2u, added.size());
+  EXPECT_EQ(folder + L"Inbox.pst", added[0].path);
+  EXPECT_EQ(L"INBOX.PST", added[0].displayName);
+  EXPECT_TRUE(added[0].hasPassword);
+  EXPECT_EQ(folder + L"Projects.pst", added[1].path);
+  EXPECT_EQ(2u, Read(run.files[1], L"pw").Items());
+
+  // Into one file: the message names the file and the run ends without a result.
+  ShowWindow(First(), SW_HIDE);
+  ASSERT_NE(nullptr, OpenSource(source));
+  page = FolderModePage(IDC_OPTION_SINGLE_FOLDERS);
+  ASSERT_NE(nullptr, page);
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Session.0x6002001F=2:0x80070005:skip1");
+  TempFolder outOne;
+  run = SplitDest(page, outOne.Path());
+  EXPECT_FALSE(run.result);
+  EXPECT_TRUE(run.home);
+  ASSERT_EQ(1u, run.messages.size());
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"SingleFldSplit.pst\" could not be created"))
+      << Narrow(run.messages[0]);
+  EXPECT_EQ(0, page->m_nRunning);
+  EXPECT_TRUE(IsEnabled(page->GetSafeHwnd(), IDC_DEST_SPLIT));
+}
+
+// A destination that is a file: no run, a message naming it, the wizard home.
+TEST_F(EngineRuns, ADestinationThatIsAFileIsRefused) {
+  cvtest::Watchdog dog(120000, "DestinationFile");
+  ASSERT_NE(nullptr, OpenSource(Store(ThreeFolders(1), L"three.pst")));
+  CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SINGLE_FOLDERS);
+  ASSERT_NE(nullptr, page);
+  std::wstring file = m_sources.Path() + L"\\three.pst";
+  RunOutcome run = SplitDest(page, file);
+  EXPECT_FALSE(run.result);
+  EXPECT_TRUE(run.home);
+  ASSERT_EQ(1u, run.messages.size());
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(file + L"\": it is a file, not a folder"))
+      << Narrow(run.messages[0]);
+  EXPECT_EQ(1u, FilesIn(m_sources.Path() + L"\\").size());
+}
+
+// Stop while the first of three folders is copied: that folder's file is finished and listed, no
+// further file is made.
+TEST_F(EngineRuns, StopFinishesTheFileInHandAndStartsNoOther) {
+  cvtest::Watchdog dog(300000, "Stop");
+  ASSERT_NE(nullptr, OpenSource(Store(ThreeFolders(1500), L"many.pst")));
+  CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SEPARATE_FOLDERS);
+  ASSERT_NE(nullptr, page);
+  page->m_arrSelectedFolders.RemoveAll();
+  for (const wchar_t* f : {L"\\\\Fixture\\Inbox", L"\\\\Fixture\\Sent", L"\\\\Fixture\\Work\\Projects"})
+    page->m_arrSelectedFolders.Add(f);
+  HWND hwnd = page->GetSafeHwnd();
+  cvtest::Type(GetDlgItem(hwnd, IDC_DEST_PATH), m_sources.Path().c_str());
+  cvtest::Click(GetDlgItem(hwnd, IDC_DEST_ADD_TO_PROFILE));
+  cvtest::Click(GetDlgItem(hwnd, IDC_DEST_SPLIT));
+  ASSERT_TRUE(pagetest::PumpUntil([&] { return page->m_progressItems.GetPos() > 10; }, 60000));
+  RunOutcome run;
+  {
+    DialogScript script;
+    script.Press(IDYES);
+    cvtest::Click(GetDlgItem(hwnd, IDC_DEST_STOP));
+    run = FollowRun(120000);
+  }
+  ASSERT_TRUE(run.result && run.home);
+  ASSERT_EQ(1u, run.files.size());
+  EXPECT_NE(std::wstring::npos, run.files[0].find(L"\\Inbox.pst"));
+  Contents got = Read(run.files[0]);
+  EXPECT_GT(got.Items(), 0u);
+  EXPECT_LT(got.Items(), 1500u);
+  EXPECT_TRUE(run.messages.empty()) << "a stop loses nothing that is to be reported";
+}
+
+// The new files' format, encryption and password as chosen; with a password, compressible
+// encryption.
+TEST_F(EngineRuns, FormatEncryptionAndPasswordAsChosen) {
+  cvtest::Watchdog dog(300000, "Formats");
+  std::wstring source = Store(ThreeFolders(2), L"three.pst");
+  const struct {
+    bool ansi;
+    int row;  // "No Encryption", "Compressed Encryption", "Best Encryption"
+    const wchar_t* password;
+    pst::ndb::Format format;
+    pst::CryptMethod crypt;
+  } cases[] = {
+      {false, 0, L"", pst::ndb::Format::Unicode, pst::CryptMethod::None},
+      {true, 1, L"", pst::ndb::Format::Ansi, pst::CryptMethod::Permute},
+      {false, 2, L"", pst::ndb::Format::Unicode, pst::CryptMethod::Cyclic},
+      {true, 2, L"s3cret", pst::ndb::Format::Ansi, pst::CryptMethod::Permute},
+      {false, 0, L"s3cret", pst::ndb::Format::Unicode, pst::CryptMethod::Permute},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    ShowWindow(First(), SW_HIDE);
+    ASSERT_NE(nullptr, OpenSource(source));
+    CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SINGLE_FOLDERS);
+    ASSERT_NE(nullptr, page);
+    TempFolder out;
+    RunOutcome run = SplitDest(page, out.Path(), NewFileOptions{c.password, c.ansi, c.row});
+    ASSERT_TRUE(run.result && run.home);
+    ASSERT_EQ(1u, run.files.size());
+    Contents got = Read(run.files[0], c.password);
+    EXPECT_EQ(c.format, got.format);
+    EXPECT_EQ(c.crypt, got.crypt);
+    EXPECT_EQ(*c.password != 0, got.password);
+    EXPECT_EQ(6u, got.Items());
+    KeepForReaders(run.files[0], L"variant" + std::to_wstring(n++) + L"__fixture");
+  }
 }
 
 }  // namespace
