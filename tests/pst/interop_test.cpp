@@ -14,12 +14,12 @@
 #include <set>
 #include <sstream>
 
-#include "pst/check.h"
-#include "pst/ndb.h"
-#include "pst/crc.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/check/check.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/ndb/ndb.h"
+#include "pst/util/crc.h"
+#include "pst/util/text.h"
 #include "samples.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <random>
 
-#include "pst/check.h"
-#include "pst/crc.h"
-#include "pst/ltp_writer.h"
-#include "pst/ndb_writer.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/check/check.h"
+#include "pst/ltp/ltp_writer.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/ndb/ndb_writer.h"
+#include "pst/util/crc.h"
+#include "pst/util/text.h"
 #include "samples.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "dispatch_client.h"
-#include "pst/check.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
+#include "pst/check/check.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
 #include "rdo/standin.h"
 #include "standin_registration.h"
 
