@@ -218,9 +218,13 @@ public:
 
     // The properties of a list, converted: named ids mapped, text in the store's type, large
     // values streamed into blocks. `skip` drops store-relative properties (messages, attachments).
+    // Two source properties can become one property here: maps written by other programs may
+    // name one property under two ids. The first one met is kept and the others are counted as
+    // skipped, so that the item is still copied.
     std::vector<Converted> convert(const PropSource& src, uint32_t codepage, bool skip_store_relative,
                                    const std::set<PropId>& taken) {
         std::vector<Converted> out;
+        std::set<PropId> kept;
         for (const PropSource::Entry& e : src.list()) {
             PropId id = tag_id(e.tag);
             const PropType type = tag_type(e.tag);
@@ -237,6 +241,10 @@ public:
                 id = s_.name_map().id_for(*e.named);
             }
             if (taken.count(id)) continue;
+            if (!kept.insert(id).second) {
+                ++report_.skipped_properties;
+                continue;
+            }
             PropTag tag = make_tag(id, type);
             if (e.size > kRowValueMax && kept_as_is(tag, s_.format)) {
                 auto stream = src.open(e);

@@ -86,7 +86,9 @@ struct FolderInfo {
 // What a copy could not carry over exactly.
 struct CopyReport {
     size_t lossy_text_values = 0;      // text with characters the ANSI code page lacks
-    size_t skipped_properties = 0;     // named properties the source's map cannot name, unknown types
+    // Named properties the source's map cannot name, unknown types, and the further values of a
+    // property the copy already has (a source map that names one property under two ids).
+    size_t skipped_properties = 0;
     size_t skipped_objects = 0;        // attached objects that are neither data nor an item
 };
 
@@ -199,8 +201,10 @@ public:
 
     // Copies everything of an item read by the reader: every property (named properties mapped
     // to this store's ids), the recipients, the attachments with their data, attached items to
-    // any depth. The source is read during save(); keep its Store open until then. The message
-    // class given to add_item() is kept unless the source has one.
+    // any depth. Where two properties of the source become one of this store, the first one
+    // is kept and the others are counted in report().skipped_properties. The source is read during
+    // save(); keep its Store open until then. The message class given to add_item() is kept
+    // unless the source has one.
     void copy_from(const Message& source);
     // Properties given directly; they replace the copied ones of the same tag (or name).
     void set_property(const NewProperty& property);
