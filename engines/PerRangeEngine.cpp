@@ -36,7 +36,7 @@ int CVeltPSTSplitDesPathDlg::SplitPerDateRange(CString strDestFolder, CString st
       CString strFailure;
       if (!CreateNewStore(target, strPath, nFormat, strDisplayName, strPassword, nEncryption, strFailure)) {
         // The files made so far stay and are listed; no later range is started.
-        m_run.report.FileNotCreated(strPath, CString(), strFailure);
+        m_run.report.FileNotCreated(strPath, CString(), strFailure, TRUE);
         break;
       }
       m_run.StartFile(strPath);

@@ -44,6 +44,7 @@ void CRunReport::Reset() {
   m_arrFilesNotCreated.RemoveAll();
   m_arrSubjectsWithoutFile.RemoveAll();
   m_strCreateFailure.Empty();
+  m_bEndedAtCreate = FALSE;
   m_arrFilesNotCompleted.RemoveAll();
   m_strCompleteFailure.Empty();
 }
@@ -64,8 +65,10 @@ void CRunReport::LimitReached(const CString& strFile, const CString& strFailure)
   if (m_strLimitFailure.IsEmpty()) m_strLimitFailure = strFailure;
 }
 
-void CRunReport::FileNotCreated(const CString& strFile, const CString& strSubject, const CString& strFailure) {
+void CRunReport::FileNotCreated(const CString& strFile, const CString& strSubject, const CString& strFailure,
+                                BOOL bRunEnds) {
   m_arrFilesNotCreated.Add(strFile);
+  if (bRunEnds) m_bEndedAtCreate = TRUE;
   if (!strSubject.IsEmpty()) m_arrSubjectsWithoutFile.Add(strSubject);
   if (m_strCreateFailure.IsEmpty()) m_strCreateFailure = strFailure;
 }
@@ -120,6 +123,8 @@ CString CRunReport::Message() const {
                       Sentence(m_strCreateFailure);
     if (m_arrSubjectsWithoutFile.GetSize() > 0)
       strText += L" These folders got no new PST file: " + QuotedList(m_arrSubjectsWithoutFile) + L".";
+    if (m_bEndedAtCreate)
+      strText += L" The split ended there: the items that were still to be copied are not in the new files.";
     paragraph(strText);
   }
   if (m_arrFilesNotCompleted.GetSize() > 0) {

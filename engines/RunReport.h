@@ -20,8 +20,9 @@ class CRunReport {
   // were counted by ItemsNotCopied (or went to the next file of a split by size).
   void LimitReached(const CString& strFile, const CString& strFailure);
   // The new file strFile could not be made; strSubject says what it was for (a folder's path in a
-  // split per folder; empty otherwise).
-  void FileNotCreated(const CString& strFile, const CString& strSubject, const CString& strFailure);
+  // split per folder; empty otherwise). bRunEnds: the run ends there, with the files made before.
+  void FileNotCreated(const CString& strFile, const CString& strSubject, const CString& strFailure,
+                      BOOL bRunEnds = FALSE);
   // The final write of the new file strFile failed: it lacks what was saved since its last commit.
   void FileNotCompleted(const CString& strFile, const CString& strFailure);
 
@@ -40,6 +41,7 @@ class CRunReport {
   CStringArray m_arrFilesNotCreated;
   CStringArray m_arrSubjectsWithoutFile;
   CString m_strCreateFailure;
+  BOOL m_bEndedAtCreate;
   CStringArray m_arrFilesNotCompleted;
   CString m_strCompleteFailure;
 };

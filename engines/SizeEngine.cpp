@@ -124,7 +124,7 @@ BOOL CVeltSplitPSTBySizeDlg::OpenNextOutputStore(CRDOSession* pSource, CRDOSessi
     strDisplayName.MakeUpper();
     CString strFailure;
     if (!CreateNewStore(pOutput, strPath, m_nFormat, strDisplayName, m_strPassword, m_nEncryption, strFailure)) {
-      m_run.report.FileNotCreated(strPath, CString(), strFailure);
+      m_run.report.FileNotCreated(strPath, CString(), strFailure, TRUE);
       m_run.bRunEnded = TRUE;
       return FALSE;
     }

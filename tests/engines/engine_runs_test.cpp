@@ -683,6 +683,34 @@ TEST_F(EngineRuns, AFileThatCannotBeMadeIsNamedAndNothingElseIsLost) {
   EXPECT_EQ(folder + L"Projects.pst", added[1].path);
   EXPECT_EQ(2u, Read(run.files[1], L"pw").Items());
 
+  // By size and per range: the run ends there, with the files made before it listed.
+  ShowWindow(First(), SW_HIDE);
+  ASSERT_NE(nullptr, OpenSource(source));
+  CVeltSplitPSTBySizeDlg* sizePage = SizePage(L"0", L"GB");
+  ASSERT_NE(nullptr, sizePage);
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Session.0x6002001F=2:0x80070005:skip2");
+  TempFolder outSize;
+  run = SplitSize(sizePage, outSize.Path());
+  ASSERT_TRUE(run.result && run.home);
+  EXPECT_EQ((std::vector<std::wstring>{OutputFolder(outSize) + L"SizeBasedSplit0.pst"}), run.files);
+  ASSERT_EQ(1u, run.messages.size());
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"SizeBasedSplit1.pst\" could not be created")) << Narrow(run.messages[0]);
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"The split ended there")) << Narrow(run.messages[0]);
+
+  ShowWindow(First(), SW_HIDE);
+  ASSERT_NE(nullptr, OpenSource(source));
+  page = DatePage({DateRange(COleDateTime(2000, 1, 1, 0, 0, 0), COleDateTime(2000, 1, 1, 23, 59, 59)),
+                   DateRange(COleDateTime(2001, 1, 1, 0, 0, 0), COleDateTime(2001, 1, 1, 23, 59, 59))},
+                  true);
+  ASSERT_NE(nullptr, page);
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Session.0x6002001F=2:0x80070005:skip2");
+  TempFolder outRanges;
+  run = SplitDest(page, outRanges.Path());
+  ASSERT_TRUE(run.result && run.home);
+  EXPECT_EQ((std::vector<std::wstring>{OutputFolder(outRanges) + L"DateRangeBased0.pst"}), run.files);
+  ASSERT_EQ(1u, run.messages.size());
+  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"DateRangeBased1.pst\" could not be created")) << Narrow(run.messages[0]);
+
   // Into one file: the message names the file and the run ends without a result.
   ShowWindow(First(), SW_HIDE);
   ASSERT_NE(nullptr, OpenSource(source));
