@@ -60,8 +60,10 @@ struct RunProgress {
   bool bEngineCalled = false;
 };
 
-// A failure of the procedure's own steps (only memory can fail there) must not leave the page
-// locked. COM is balanced for EndProcessing when the failure came before the engine initialised it.
+// A run that ends before its engine ran to its end (the engine failed early, the output folder
+// could not be made, or the procedure's own steps failed) leaves the page unlocked and the wizard at
+// its first page. COM is balanced for EndProcessing when the engine, which initialises it, was not
+// called.
 template <class TPage>
 void UnlockAfterFailure(TPage* pDlg, const RunProgress& progress) {
   if (!progress.bLocked) return;
@@ -83,15 +85,21 @@ UINT RunFromTheLock(TPage* pDlg, TSteps steps) {
   RunProgress progress;
   try {
     if (steps(progress) != 0) return 1;
-    pDlg->EndProcessing();
-    pDlg->OnHome();
-    return 0;
   } catch (CException* e) {
     e->Delete();
   } catch (...) {
   }
   UnlockAfterFailure(pDlg, progress);
   return 0;
+}
+
+// Makes the run's output folder; FALSE after a message naming it when there is no folder there
+// afterwards: no run goes on into a folder that does not exist.
+BOOL MakeRunFolder(CWnd* pPage, const CString& strDest, LPCTSTR lpszPrefix, CString& strFolder) {
+  CString strFailure;
+  if (MakeOutputFolder(strDest, lpszPrefix, strFolder, strFailure)) return TRUE;
+  CPageFrame::ShowMessage(pPage, strFailure);
+  return FALSE;
 }
 
 typedef int (CVeltPSTSplitDesPathDlg::*DestinationEngine)(CString, CString, int, int);
@@ -142,7 +150,7 @@ UINT RunDestinationSplit(LPVOID pParam, int nMode) {
         pfnEngine = &CVeltPSTSplitDesPathDlg::SplitPerFolder;
         break;
     }
-    job.strDestFolder = MakeOutputFolder(strDest, lpszPrefix);
+    if (!MakeRunFolder(pDlg, strDest, lpszPrefix, job.strDestFolder)) return 0;
 
     progress.bEngineCalled = true;
     return (pDlg->*pfnEngine)(job.strDestFolder, job.strPassword, job.nFormat, job.nEncryption);
@@ -207,10 +215,30 @@ CString OutputFolderPath(const CString& strDestination, LPCTSTR lpszPrefix, cons
   return strFolder;
 }
 
-CString MakeOutputFolder(const CString& strDestination, LPCTSTR lpszPrefix) {
-  CString strFolder = OutputFolderPath(strDestination, lpszPrefix, CTime::GetCurrentTime());
-  ::CreateDirectoryW(strFolder.Left(strFolder.GetLength() - 1), nullptr);
-  return strFolder;
+BOOL MakeOutputFolder(const CString& strDestination, LPCTSTR lpszPrefix, CString& strFolder, CString& strFailure) {
+  strFolder = OutputFolderPath(strDestination, lpszPrefix, CTime::GetCurrentTime());
+  CString strPath = strFolder.Left(strFolder.GetLength() - 1);
+  DWORD dwError = ::CreateDirectoryW(strPath, nullptr) ? ERROR_SUCCESS : ::GetLastError();
+  DWORD dwAttributes = ::GetFileAttributesW(strPath);
+  if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return TRUE;
+
+  DWORD dwDestination = ::GetFileAttributesW(strDestination);
+  if (dwDestination != INVALID_FILE_ATTRIBUTES && (dwDestination & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    strFailure = L"The new PST files cannot be saved in \"" + strDestination + L"\": it is a file, not a folder.";
+    return FALSE;
+  }
+  strFailure = L"The folder \"" + strPath + L"\" for the new PST files could not be created.";
+  wchar_t* pszSystem = nullptr;
+  if (dwError != ERROR_SUCCESS &&
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, dwError, 0, reinterpret_cast<LPWSTR>(&pszSystem), 0, nullptr) != 0 &&
+      pszSystem != nullptr) {
+    CString strSystem(pszSystem);
+    strSystem.TrimRight();
+    if (!strSystem.IsEmpty()) strFailure += L" " + strSystem;
+  }
+  if (pszSystem != nullptr) ::LocalFree(pszSystem);
+  return FALSE;
 }
 
 UINT SeparateFolderSplitThreadProc(LPVOID pParam) { return RunDestinationSplit(pParam, 5); }
@@ -251,7 +279,7 @@ UINT SizeSplitThreadProc(LPVOID pParam) {
     job.nEncryption = EncryptionCodeByLabel(SelectedRowText(pDlg->m_comboEncryption));
     pDlg->BeginProcessing();
     progress.bLocked = true;
-    job.strDestFolder = MakeOutputFolder(strDest, OUTPUT_FOLDER_PREFIX_SIZE);
+    if (!MakeRunFolder(pDlg, strDest, OUTPUT_FOLDER_PREFIX_SIZE, job.strDestFolder)) return 0;
 
     progress.bEngineCalled = true;
     return pDlg->SplitBySize(job.strDestFolder, job.strPassword, job.llSizeLimit, job.nFormat, job.nEncryption);

@@ -44,9 +44,11 @@ BOOL SizeLimitFromText(const CString& strSize, const CString& strUnit, LONGLONG 
 // time in OUTPUT_FOLDER_TIME_FORMAT, and a final backslash.
 CString OutputFolderPath(const CString& strDestination, LPCTSTR lpszPrefix, const CTime& time);
 
-// Makes the run's output folder for the current local time (one level; a folder that exists or
-// cannot be made is not reported) and returns its path with the final backslash.
-CString MakeOutputFolder(const CString& strDestination, LPCTSTR lpszPrefix);
+// Makes the run's output folder for the current local time (one level) and gives its path with the
+// final backslash. A folder that is there already will do; FALSE, with a message for the user naming
+// the folder, when there is no folder at the path afterwards (the destination is a file, or the
+// folder cannot be made).
+BOOL MakeOutputFolder(const CString& strDestination, LPCTSTR lpszPrefix, CString& strFolder, CString& strFailure);
 
 // The worker-thread procedures; the parameter is the page that started them (the destination page
 // for modes 2 to 5, the size page for mode 1). 1 when the engine ran to its end, else 0.

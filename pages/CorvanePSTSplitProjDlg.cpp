@@ -201,19 +201,18 @@ void CCorvanePSTSplitProjDlg::OnBrowseSource() {
 }
 
 CString CCorvanePSTSplitProjDlg::GetFileSizeText(CString strPath) {
-  HANDLE hFile = ::CreateFileW(strPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  BY_HANDLE_FILE_INFORMATION info = {};
-  BOOL measured = FALSE;
-  if (hFile != INVALID_HANDLE_VALUE) {
-    measured = ::GetFileInformationByHandle(hFile, &info);
-    ::CloseHandle(hFile);
-  }
-  if (!measured) {
+  // Read from the file system's attributes, not through a handle of our own: Outlook holds a PST
+  // of its profile open for writing (sharing it for reading only), and meanwhile every open that
+  // does not itself share writing is refused; the size limit and the format rule need the size
+  // all the same. A folder has no size to give.
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!::GetFileAttributesExW(strPath, GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     // An unmeasured file must not pass for the size of the file opened before it.
     theApp.m_llSourceFileSize = 0;
     return CString();
   }
-  LONGLONG size = (static_cast<LONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  LONGLONG size = (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   theApp.m_llSourceFileSize = size;
   CString text;
   text.Format(L"%I64d", size);

@@ -239,9 +239,10 @@ void CVeltPSTSplitByDateRangeDlg::OnRemoveRange() {
     CPageFrame::ShowMessage(this, L"No item is present in the list to remove.");
     return;
   }
-  // A mark left behind by a row that is gone is no selection.
+  // The list leaves its mark behind when the marked row is deleted (on the row that moved into
+  // its place, or past the end), so the mark alone is no selection: the row must be selected too.
   int nRow = m_listRanges.GetSelectionMark();
-  if (nRow < 0 || nRow >= nRows) {
+  if (nRow < 0 || nRow >= nRows || (m_listRanges.GetItemState(nRow, LVIS_SELECTED) & LVIS_SELECTED) == 0) {
     CPageFrame::ShowMessage(this, L"Please select item in the list to remove.");
     return;
   }

@@ -10,8 +10,7 @@
 #include "BtnST.h"
 #include "Label.h"
 #include "PageWorker.h"
-
-class CRDOSession;
+#include "SplitRun.h"
 
 class CVeltPSTSplitDesPathDlg : public CBCGPDialog {
   DECLARE_DYNAMIC(CVeltPSTSplitDesPathDlg)
@@ -83,6 +82,35 @@ class CVeltPSTSplitDesPathDlg : public CBCGPDialog {
   // Ends a session the engines made: its library object released, the wrapper deleted; failures
   // are absorbed. NULL does nothing.
   void ReleaseDispatchDriver(CRDOSession* pSession);
+
+  // What the run keeps while it works: its report of what failed, the source folder index, the new
+  // file being filled. Reset at the start of every run.
+  CSplitRun m_run;
+
+  // The folder tree of the source below source copied into target, and the new store's empty
+  // folders deleted again after its items were copied.
+  void CopyFolderTree(CRDOFolder& source, CRDOFolder& target);
+  void DeleteEmptyFolders(CRDOFolder folder);
+
+  // The item loops: the items of the source folder strFolderPath that pass the loop's filter are
+  // copied into the folder of the same path in the new store, with the item progress and status.
+  // strRootPath is the path of the source store's root folder.
+  void CopyFolderItems(CRDOSession* pSource, CRDOSession* pTarget, CString strFolderPath, CString strRootPath);
+  void CopyItemsOfSelectedSenders(CRDOSession* pSource, CRDOSession* pTarget, CString strFolderPath,
+                                  CString strRootPath);
+  void CopyItemsInRange(CRDOSession* pSource, CRDOSession* pTarget, CString strFolderPath, CString strRootPath,
+                        COleDateTime dtStart, COleDateTime dtEnd);
+  void CopyItemsInAnyRange(CRDOSession* pSource, CRDOSession* pTarget, CString strFolderPath, CString strRootPath);
+
+  // The filters: a checked sender address (without regard to letter case); a date inside the range,
+  // both ends included; a date inside any chosen range, or any date when none was chosen.
+  BOOL IsSelectedMailId(CString strAddress);
+  BOOL IsDateInRange(COleDateTime dtDate, COleDateTime dtStart, COleDateTime dtEnd);
+  BOOL IsDateInAnyRange(COleDateTime dtDate);
+
+  // Adds one new file to the profile the profile session is logged on to, when the file exists.
+  void AttachPstToProfile(CRDOSession* pProfileSession, CString strPath, CString strDisplayName, CString strPassword,
+                          int nFormat);
 
  protected:
   virtual void DoDataExchange(CDataExchange* pDX);

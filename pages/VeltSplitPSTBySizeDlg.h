@@ -9,8 +9,7 @@
 #include "BCGCBProInc.h"
 #include "BtnST.h"
 #include "PageWorker.h"
-
-class CRDOSession;
+#include "SplitRun.h"
 
 class CVeltSplitPSTBySizeDlg : public CBCGPDialog {
   DECLARE_DYNAMIC(CVeltSplitPSTBySizeDlg)
@@ -82,6 +81,20 @@ class CVeltSplitPSTBySizeDlg : public CBCGPDialog {
   // are absorbed. NULL does nothing.
   void ReleaseDispatchDriver(CRDOSession* pSession);
 
+  // What the run keeps while it works besides the members above: its report of what failed, the
+  // source folder index, the new file being filled.
+  CSplitRun m_run;
+
+  // Adds the item counts of every folder below folder to m_nTotalItems and returns the sum.
+  int CountTreeItems(CRDOFolder& folder);
+  // The items of one selected folder into the numbered new files (folderIndex: its index in
+  // m_arrSelectedFolders).
+  void CopyFolderItemsBySize(CRDOSession* pSource, CRDOSession* pOutput, CString folderPath, CString rootPath,
+                             int folderIndex);
+  // The tree copy and the pruning; the pruning moves the progress bar one step per folder.
+  void CopyFolderTree(CRDOFolder& source, CRDOFolder& target);
+  void DeleteEmptyFolders(CRDOFolder folder);
+
  protected:
   virtual void DoDataExchange(CDataExchange* pDX);
   virtual BOOL PreTranslateMessage(MSG* pMsg);
@@ -105,6 +118,10 @@ class CVeltSplitPSTBySizeDlg : public CBCGPDialog {
   afx_msg void OnProfileInfo();
   afx_msg LRESULT OnNcHitTest(CPoint point);
   DECLARE_MESSAGE_MAP()
+
+  // The item loop's steps around the open output store.
+  BOOL OpenNextOutputStore(CRDOSession* pSource, CRDOSession* pOutput);
+  void CloseOutputStore(CRDOSession* pOutput);
 
   // The run's worker thread (declared last, destroyed first).
   CPageWorker m_worker;

@@ -2,6 +2,8 @@
 
 #include "RDOCallRule.h"
 
+#include <cwchar>
+
 using RDOCallRule::Absorbed;
 using RDOCallRule::AbsorbedVoid;
 
@@ -49,7 +51,47 @@ const DISPID DISPID_ITEM_SAVE = 6;
 
 const LPDISPATCH NO_OBJECT = NULL;
 
+// The failure record of each thread. Plain values only: a thread-local object with a destructor is
+// not something every thread start-up of the runtime handles.
+const int FAILURE_TEXT_LENGTH = 1024;
+thread_local long t_nFailures = 0;
+thread_local SCODE t_scLastFailure = 0;
+thread_local wchar_t t_szLastFailure[FAILURE_TEXT_LENGTH] = L"";
+
 }  // namespace
+
+// ---- the failure record of the call rule ----
+
+long RDOCallRule::FailureCount() { return t_nFailures; }
+
+RDOCallRule::CFailure RDOCallRule::LastFailure() {
+  CFailure failure;
+  failure.scError = t_scLastFailure;
+  failure.strDescription = t_szLastFailure;
+  return failure;
+}
+
+void RDOCallRule::NoteFailure(const CException* pException) {
+  ++t_nFailures;
+  t_szLastFailure[0] = L'\0';
+  if (pException == NULL) {
+    t_scLastFailure = E_UNEXPECTED;
+    wcsncpy(t_szLastFailure, L"An unexpected failure occurred in the store library.", FAILURE_TEXT_LENGTH - 1);
+    return;
+  }
+  t_scLastFailure = COleException::Process(pException);
+  const COleDispatchException* pDispatch = dynamic_cast<const COleDispatchException*>(pException);
+  if (pDispatch != NULL && !pDispatch->m_strDescription.IsEmpty())
+    wcsncpy(t_szLastFailure, pDispatch->m_strDescription, FAILURE_TEXT_LENGTH - 1);
+  else
+    pException->GetErrorMessage(t_szLastFailure, FAILURE_TEXT_LENGTH);
+  t_szLastFailure[FAILURE_TEXT_LENGTH - 1] = L'\0';
+  if (t_szLastFailure[0] == L'\0') {
+    CString strCode;
+    strCode.Format(L"The store library failed (error code 0x%08X).", static_cast<unsigned>(t_scLastFailure));
+    wcsncpy(t_szLastFailure, strCode, FAILURE_TEXT_LENGTH - 1);
+  }
+}
 
 // ---- CRDOSession ----
 

@@ -21,6 +21,9 @@ PFN_CORVANE_SHELLEXECUTE CorvaneSetShellExecute(PFN_CORVANE_SHELLEXECUTE pfn) {
 CString ExplorerSelectParameters(const CString& strPath) {
   CString path = strPath;
   path.Remove(L'"');
+  // By the command-line rules a backslash before a quote escapes it, so a folder's closing
+  // backslash would swallow the closing quote; Explorer selects a folder the same without it.
+  path.TrimRight(L'\\');
   return L"/select,\"" + path + L"\"";
 }
 

@@ -18,7 +18,8 @@ PFN_CORVANE_SHELLEXECUTE CorvaneSetShellExecute(PFN_CORVANE_SHELLEXECUTE pfn);
 
 // The parameters that make Explorer open the folder of strPath with strPath selected:
 // /select,"<path>". The path is quoted so that a comma in it (which Explorer reads as the end of
-// the path) or a blank cannot split it; a quote cannot be part of a Windows path and is dropped.
+// the path) or a blank cannot split it; a quote cannot be part of a Windows path and is dropped,
+// and so are backslashes at its end (a folder's), which would escape the closing quote.
 CString ExplorerSelectParameters(const CString& strPath);
 
 // Starts "explorer.exe" with strPath selected, owned by pOwner's window; the shell's answer is

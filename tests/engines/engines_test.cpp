@@ -105,13 +105,15 @@ TEST(OutputFolder, PrefixAndLocalTimeInsideTheDestination) {
   for (const auto& c : cases) EXPECT_EQ(std::wstring(c.folder), std::wstring(OutputFolderPath(c.destination, c.prefix, c.time)));
 }
 
-TEST(OutputFolder, IsMadeOneLevelDeepAndAnExistingOneIsNoError) {
+TEST(OutputFolder, IsMadeOneLevelDeepAndNothingElsePassesForIt) {
   wchar_t base[MAX_PATH] = L"";
   GetTempPathW(MAX_PATH, base);
   std::wstring destination = std::wstring(base) + L"cv-engines-" + std::to_wstring(GetCurrentProcessId());
   ASSERT_TRUE(CreateDirectoryW(destination.c_str(), nullptr));
-  CString first = MakeOutputFolder(destination.c_str(), OUTPUT_FOLDER_PREFIX_SIZE);
-  CString again = MakeOutputFolder(destination.c_str(), OUTPUT_FOLDER_PREFIX_SIZE);
+  CString first, again, failure;
+  ASSERT_TRUE(MakeOutputFolder(destination.c_str(), OUTPUT_FOLDER_PREFIX_SIZE, first, failure));
+  // The same second again (a folder that is there already) will do.
+  ASSERT_TRUE(MakeOutputFolder(destination.c_str(), OUTPUT_FOLDER_PREFIX_SIZE, again, failure));
   ASSERT_EQ(L'\\', first[first.GetLength() - 1]);
   DWORD attributes = GetFileAttributesW(first);
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, attributes);
@@ -119,9 +121,22 @@ TEST(OutputFolder, IsMadeOneLevelDeepAndAnExistingOneIsNoError) {
   EXPECT_EQ(0, std::wstring(first).find(destination + L"\\SizeBased_"));
   RemoveDirectoryW(first);
   RemoveDirectoryW(again);
-  // A destination that cannot hold a folder is not reported: the path comes back all the same.
-  CString missing = MakeOutputFolder((destination + L"\\no\\such").c_str(), OUTPUT_FOLDER_PREFIX_SIZE);
-  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(missing));
+
+  // A destination that cannot hold the folder: a missing one, and a file.
+  CString folder;
+  failure.Empty();
+  EXPECT_FALSE(MakeOutputFolder((destination + L"\\no\\such").c_str(), OUTPUT_FOLDER_PREFIX_SIZE, folder, failure));
+  EXPECT_NE(std::wstring(failure).find(L"could not be created"), std::wstring::npos) << std::wstring(failure).size();
+  EXPECT_NE(std::wstring(failure).find(std::wstring(folder.Left(folder.GetLength() - 1))), std::wstring::npos);
+  std::wstring file = destination + L"\\a file";
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  failure.Empty();
+  EXPECT_FALSE(MakeOutputFolder(file.c_str(), OUTPUT_FOLDER_PREFIX_SIZE, folder, failure));
+  EXPECT_NE(std::wstring(failure).find(L"it is a file, not a folder"), std::wstring::npos);
+  EXPECT_NE(std::wstring(failure).find(file), std::wstring::npos);
+  DeleteFileW(file.c_str());
   EXPECT_TRUE(RemoveDirectoryW(destination.c_str()));
 }
 

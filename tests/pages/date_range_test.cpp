@@ -15,14 +15,6 @@ COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return
 
 std::wstring Show(const COleDateTime& dt) { return dt.Format(L"%Y-%m-%d %H:%M:%S").GetString(); }
 
-// A list whose selection mark points past its rows (as a list that does not move the mark when the
-// marked row goes may leave it): the procedure put in front of the list's own answers for it.
-WNDPROC g_rangeListProc = nullptr;
-LRESULT CALLBACK StaleMarkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == LVM_GETSELECTIONMARK) return 5;
-  return CallWindowProcW(g_rangeListProc, hwnd, msg, wParam, lParam);
-}
-
 TEST(PredefinedPeriods, WholeDaysOnFixedMoments) {
   const struct {
     const char* what;
@@ -212,8 +204,14 @@ TEST_F(DateRangePageTest, RemoveKeepsTheListAndTheRangesInStep) {
                                        L"Please select item in the list to remove."}),
             script.Texts());
 
+  // One row selected, Remove pressed twice: the second press finds the mark the deleted row left
+  // behind, but no selected row, and removes nothing.
   SelectRow(1);
   cvtest::Click(GetDlgItem(m_hwnd, IDC_DATE_REMOVE));
+  script.Press(IDOK);
+  cvtest::Click(GetDlgItem(m_hwnd, IDC_DATE_REMOVE));
+  EXPECT_EQ(L"Please select item in the list to remove.", script.Texts().back());
+  EXPECT_EQ(3u, script.Seen().size());
   EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
                 {L"Monday, January 01, 2024", L"Tuesday, January 02, 2024"},
                 {L"Friday, March 01, 2024", L"Saturday, March 02, 2024"}}),
@@ -221,18 +219,6 @@ TEST_F(DateRangePageTest, RemoveKeepsTheListAndTheRangesInStep) {
   EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{
                 {L"2024-01-01 00:00:00", L"2024-01-02 23:59:59"}, {L"2024-03-01 00:00:00", L"2024-03-02 23:59:59"}}),
             Ranges());
-
-  // A mark outside the list is no selection: nothing is removed.
-  HWND list = GetDlgItem(m_hwnd, IDC_DATE_RANGE_LIST);
-  g_rangeListProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StaleMarkProc)));
-  script.Press(IDOK);
-  cvtest::Click(GetDlgItem(m_hwnd, IDC_DATE_REMOVE));
-  SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_rangeListProc));
-  EXPECT_EQ(L"Please select item in the list to remove.", script.Texts().back());
-  EXPECT_EQ(3u, script.Seen().size());
-  EXPECT_EQ(2u, Rows().size());
-  EXPECT_EQ(2u, theApp.m_vecDateRanges.size());
 
   SelectRow(0);
   cvtest::Click(GetDlgItem(m_hwnd, IDC_DATE_REMOVE));

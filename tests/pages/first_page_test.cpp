@@ -417,7 +417,7 @@ std::wstring TempFile(const wchar_t* name) {
   return std::wstring(dir) + name;
 }
 
-TEST(FileSizeText, DigitsOfTheWholeSizeAndNothingForAFileHeldOpenForWriting) {
+TEST(FileSizeText, DigitsOfTheWholeSizeWhoeverHoldsTheFileAndNothingForNoFile) {
   CCorvanePSTSplitProjDlg page;
   const std::wstring big = TempFile(L"cv pages big.pst");
   HANDLE h = CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -430,18 +430,56 @@ TEST(FileSizeText, DigitsOfTheWholeSizeAndNothingForAFileHeldOpenForWriting) {
   EXPECT_EQ(L"5368709121", std::wstring(page.GetFileSizeText(big.c_str())));
   EXPECT_EQ(5368709121LL, theApp.m_llSourceFileSize);
 
-  // Another program writing the file: the measurement fails, and the earlier file's size must not
-  // pass for this one's.
-  HANDLE writer = CreateFileW(big.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, writer);
-  EXPECT_EQ(L"", std::wstring(page.GetFileSizeText(big.c_str())));
-  EXPECT_EQ(0, theApp.m_llSourceFileSize);
-  CloseHandle(writer);
+  // Another program writing the file: Outlook shares it for reading only; others share nothing.
+  const struct {
+    const char* what;
+    DWORD share;
+  } holders[] = {{"shared for reading only", FILE_SHARE_READ}, {"not shared", 0}};
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    HANDLE writer = CreateFileW(big.c_str(), GENERIC_READ | GENERIC_WRITE, holder.share, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    theApp.m_llSourceFileSize = 0;
+    EXPECT_EQ(L"5368709121", std::wstring(page.GetFileSizeText(big.c_str())));
+    EXPECT_EQ(5368709121LL, theApp.m_llSourceFileSize);
+    CloseHandle(writer);
+  }
   DeleteFileW(big.c_str());
 
-  EXPECT_EQ(L"", std::wstring(page.GetFileSizeText(L"Z:\\no\\such\\file.pst")));
-  EXPECT_EQ(0, theApp.m_llSourceFileSize);
+  // No file to measure: the earlier file's size must not pass for this one's.
+  for (const std::wstring& none : {std::wstring(L"Z:\\no\\such\\file.pst"), TempFile(L"")}) {
+    theApp.m_llSourceFileSize = 5368709121LL;
+    EXPECT_EQ(L"", std::wstring(page.GetFileSizeText(none.c_str()))) << "a folder or nothing";
+    EXPECT_EQ(0, theApp.m_llSourceFileSize);
+  }
+}
+
+// A PST of an Outlook profile while Outlook runs: held open for writing and shared for reading
+// only. The library opens it all the same, and the information page shows its size.
+TEST_F(WizardTest, ASourceThatOutlookHoldsOpenIsMeasuredAndOpened) {
+  if (!pagetest::SamplesPresent()) GTEST_SKIP() << "sample PST files not found at " << CV_SAMPLES_DIR;
+  cvtest::Watchdog dog(60000, "SourceHeldByOutlook");
+  const std::wstring source = TempFile(L"cv pages held by outlook.pst");
+  ASSERT_TRUE(CopyFileW(pagetest::SamplePath(L"uni-libyal-outlook.pst").c_str(), source.c_str(), FALSE));
+  SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+  HANDLE outlook =
+      CreateFileW(source.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, outlook);
+  const std::wstring sizeText = std::to_wstring(FileSize(source));
+
+  DialogScript script;
+  TypeSource(source);
+  ClickFirst(IDC_FIRST_NEXT);
+  EXPECT_TRUE(script.Seen().empty());
+  EXPECT_EQ(0, script.Unexpected());
+  EXPECT_EQ(sizeText, std::wstring(theApp.m_strSourceSize));
+  EXPECT_EQ(FileSize(source), theApp.m_llSourceFileSize);
+  ASSERT_NE(nullptr, m_pFirst->m_pFileInfoDlg);
+  EXPECT_EQ(sizeText, pagetest::ItemText(m_pFirst->m_pFileInfoDlg->GetSafeHwnd(), IDC_INFO_FILE_SIZE));
+
+  CloseHandle(outlook);
+  DeleteFileW(source.c_str());
 }
 
 }  // namespace

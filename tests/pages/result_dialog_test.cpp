@@ -85,7 +85,8 @@ TEST_F(ResultDialogTest, ListsTheNewFilesAndLinksToTheOutputFolder) {
   std::vector<pagetest::ShellCall> calls = m_shell.Calls();
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ(L"explorer.exe", calls[0].file);
-  EXPECT_EQ(L"/select,\"" + std::wstring(run.folder) + L"\"", calls[0].parameters);
+  // The folder without its closing backslash, which would escape the closing quote.
+  EXPECT_EQ(L"/select,\"C:\\out\\SeparateFldBased_Mar-05-2024(09-07-03-PM)\"", calls[0].parameters);
 
   cvtest::PressButton(dialog, IDC_RESULT_OK);
   ASSERT_TRUE(pagetest::PumpUntil([&] { return run.result != -2; }, 10000));

@@ -266,4 +266,88 @@ TEST_F(SplitPagesTest, ModeRadiosAreExclusiveAndInformationButtonsCarryTheirText
   EXPECT_EQ(L"Click back to get on the previous page", std::wstring(option->m_btnBack.GetTooltip()));
 }
 
+// One character drawn black on white with the font: the pixels of a bitmap of its own.
+std::vector<DWORD> GlyphPixels(HFONT font, wchar_t ch) {
+  const int side = 48;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = side;
+  info.bmiHeader.biHeight = -side;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT all = {0, 0, side, side};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 4, 4, &ch, 1);
+  GdiFlush();
+  std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + side * side);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
+bool Blank(const std::vector<DWORD>& pixels) {
+  for (DWORD p : pixels)
+    if ((p & 0xFFFFFF) != 0xFFFFFF) return false;
+  return true;
+}
+
+// Mail is international: a folder named in Japanese, Chinese, Korean or Cyrillic must be drawn in
+// its own letters, in the tree's regular face and in the bold one of folders with items, and in
+// the message font of the boxes and menus. A font without the glyphs (and no link to a font that
+// has them) draws every such character as the same box, or not at all.
+TEST_F(SplitPagesTest, FolderNamesInOtherScriptsAreDrawnAsTheirOwnLetters) {
+  cvtest::Watchdog dog(60000, "FolderNamesInOtherScripts");
+  theApp.m_vecFolders = {MakeFolder(L"\\\\Top", 0), MakeFolder(L"\\\\Top\\削除済みアイテム", 3),
+                         MakeFolder(L"\\\\Top\\Входящие", 0)};
+  CVeltPSTFileSplitOptionDlg* option = ShowOptionPage();
+  ASSERT_NE(nullptr, option);
+  std::vector<TreeRow> rows = ReadTree(option->m_treeFolders);
+  ASSERT_EQ(3u, rows.size());
+  EXPECT_EQ(L"削除済みアイテム[3]", rows[1].text);
+  EXPECT_TRUE(rows[1].bold);
+  EXPECT_EQ(L"Входящие", rows[2].text);
+  EXPECT_FALSE(rows[2].bold);
+
+  LOGFONTW treeFont = {};
+  ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(option->m_treeFolders.SendMessage(WM_GETFONT, 0, 0)),
+                         sizeof(treeFont), &treeFont));
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof(metrics);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+  const struct {
+    const char* what;
+    LOGFONTW font;
+  } faces[] = {{"the tree's font", treeFont}, {"the message font", metrics.lfMessageFont}};
+  const struct {
+    const char* script;
+    wchar_t first, second;
+  } pairs[] = {{"kanji", L'削', L'除'}, {"katakana", L'ア', L'イ'}, {"hangul", L'받', L'편'}, {"cyrillic", L'Д', L'Ж'}};
+  for (const auto& face : faces) {
+    for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+      LOGFONTW description = face.font;
+      description.lfWeight = weight;
+      HFONT font = CreateFontIndirectW(&description);
+      ASSERT_NE(nullptr, font);
+      for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::string(face.what) + (weight == FW_BOLD ? ", bold, " : ", regular, ") + pair.script);
+        std::vector<DWORD> first = GlyphPixels(font, pair.first);
+        std::vector<DWORD> second = GlyphPixels(font, pair.second);
+        EXPECT_FALSE(Blank(first));
+        EXPECT_NE(first, second) << "both drawn as the same box";
+      }
+      DeleteObject(font);
+    }
+  }
+}
+
 }  // namespace

@@ -428,12 +428,37 @@ TEST_F(NewStore, FormatsAndDisplayNames) {
   EXPECT_EQ(Root(s).Get(id::kPath).Text(), L"\\\\Plain");
 }
 
-TEST_F(NewStore, ReopeningAnExistingFileChecksItsPassword) {
-  Obj s = NewSession();
-  ASSERT_TRUE(Create(s, L"C:\\out\\locked.pst", 2, L"L", Arg::Missing(), Arg::Text(L"pw")).Ok());
-  ASSERT_TRUE(s.Call(id::kLogOff).Ok());
-  EXPECT_EQ(Create(s, L"C:\\out\\locked.pst", 2, L"L", Arg::Missing()).scode, rdo::kStatusPasswordRequired);
-  EXPECT_TRUE(Create(s, L"C:\\out\\locked.pst", 2, L"L", Arg::Missing(), Arg::Text(L"pw")).Ok());
+TEST_F(NewStore, AnExistingFileIsNeverOpenedForWriting) {
+  // The source and a file this session made before alike: every form that makes a file refuses them
+  // and leaves them as they were.
+  for (const wchar_t* path : {L"C:\\data\\source.pst", L"C:\\OUT\\NEW.PST"}) {
+    for (long format : {0L, 2L, 3L}) {
+      Obj s = NewSession();
+      Outcome o = Create(s, path, format, L"X", Arg::I4(0));
+      EXPECT_EQ(o.scode, rdo::kStatusCollision) << std::hex << o.scode;
+      EXPECT_NE(o.description.find(L"already exists"), std::wstring::npos);
+      EXPECT_EQ(s.Get(id::kIsLoggedOn).Flag(), 0) << "a refused create binds nothing";
+    }
+  }
+  EXPECT_EQ(source_->writes, 0);
+}
+
+TEST_F(NewStore, LogOffUnbindsOnlyAfterTheFinalWriteSucceeded) {
+  rdo::MemoryBackend::File* file = backend_->FindFile(L"C:\\out\\new.pst");
+  file->failCloses = 1;
+  Outcome first = target_.Call(id::kLogOff);
+  EXPECT_EQ(first.scode, rdo::kStatusDiskError);
+  EXPECT_EQ(target_.Get(id::kIsLoggedOn).Flag(), 1) << "still bound to the store whose write failed";
+  // The data of the failed write is gone: a second try must not pass for a success.
+  Outcome again = target_.Call(id::kLogOff);
+  EXPECT_EQ(again.scode, rdo::kStatusDiskError);
+  EXPECT_EQ(again.description, first.description);
+  EXPECT_EQ(target_.Get(id::kIsLoggedOn).Flag(), 1);
+  // A store whose final write worked unbinds at once.
+  Obj other = NewSession();
+  ASSERT_TRUE(Create(other, L"C:\\out\\other.pst", 2, L"O").Ok());
+  EXPECT_TRUE(other.Call(id::kLogOff).Ok());
+  EXPECT_EQ(other.Get(id::kIsLoggedOn).Flag(), 0);
 }
 
 TEST_F(NewStore, TheSourceIsNeverChanged) {
@@ -605,6 +630,14 @@ TEST_F(Objects, InjectedFailuresAreCountedDown) {
   Obj folders = root.GetObj(id::kSubFolders);
   EXPECT_EQ(folders.Get(id::kCount).hr, static_cast<HRESULT>(0x80020009)) << "raw: the code itself, no EXCEPINFO";
   EXPECT_EQ(folders.Get(id::kCount).Int(), 2);
+  EXPECT_EQ(FailVariable(), L"");
+  // A skip lets the first matching calls through.
+  SetEnvironmentVariableW(rdo::kFailEnvVar, L"Folders.1=1:0x8004011D:skip2");
+  EXPECT_TRUE(folders.Get(id::kCount).Ok());
+  EXPECT_EQ(FailVariable(), L"Folders.1=1:0x8004011D:skip1");
+  EXPECT_TRUE(folders.Get(id::kCount).Ok());
+  EXPECT_EQ(folders.Get(id::kCount).scode, rdo::kStatusPasswordRequired);
+  EXPECT_TRUE(folders.Get(id::kCount).Ok());
   EXPECT_EQ(FailVariable(), L"");
 }
 

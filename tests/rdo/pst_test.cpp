@@ -424,7 +424,7 @@ TEST_F(NewPstFiles, SavesShareCommitsAndTheFileIsSoundBetweenThem) {
             static_cast<size_t>(saves));
 }
 
-TEST_F(NewPstFiles, FolderRulesAndReopening) {
+TEST_F(NewPstFiles, FolderRulesAndNoFileWrittenOver) {
   ScratchDir dir;
   const std::wstring path = dir.Path() + L"\\rules.pst";
   Obj s = NewSession();
@@ -447,21 +447,22 @@ TEST_F(NewPstFiles, FolderRulesAndReopening) {
   EXPECT_TRUE(b.Call(id::kDelete).Ok());
   ASSERT_TRUE(s.Call(id::kLogOff).Ok());
 
-  // The same path again: the file is opened to add to, with its password.
-  EXPECT_EQ(Create(s, path, Arg::I4(2), L"OTHER", Arg::Missing(), Arg::I4(0)).scode, rdo::kStatusPasswordRequired);
-  ASSERT_TRUE(Create(s, path, Arg::I4(3), L"OTHER", Arg::Text(L"pw"), Arg::Missing()).Ok());
-  EXPECT_EQ(s.GetObj(id::kStores).GetObj(id::kPrimaryStore).Get(id::kPstFormat).Int(), 2) << "the file's own format";
-  Obj again = s.CallObj(id::kFolderByPath, {Arg::Text(L"\\\\RULES\\A")});
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again.GetObj(id::kItems).Get(id::kCount).Int(), 1);
-  EXPECT_EQ(s.Call(id::kFolderByPath, {Arg::Text(L"\\\\RULES\\B")}).scode, rdo::kStatusNotFound);
-  ASSERT_TRUE(s.Call(id::kLogOff).Ok());
+  // The same path again, even with the file's password, in any format: refused, the file left as it
+  // was.
+  std::string before = ReadAll(path);
+  for (long format : {0L, 2L, 3L}) {
+    Outcome o = Create(s, path, Arg::I4(format), L"OTHER", Arg::Text(L"pw"), Arg::Missing());
+    EXPECT_EQ(o.scode, rdo::kStatusCollision) << std::hex << o.scode;
+    EXPECT_NE(o.description.find(path), std::wstring::npos);
+  }
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(s.Get(id::kIsLoggedOn).Flag(), 0);
 
   // Places a new file cannot go.
   struct Bad { std::wstring path; HRESULT status; } bad[] = {
       {dir.Path() + L"\\no-such-dir\\x.pst", rdo::kStatusNotFound},
-      {dir.File(L"text.pst", "not a store"), rdo::kStatusNotAPst},
-      {dir.Path(), rdo::kStatusNoAccess},
+      {dir.File(L"text.pst", "not a store"), rdo::kStatusCollision},
+      {dir.Path(), rdo::kStatusCollision},
   };
   for (const Bad& c : bad) {
     Outcome o = Create(NewSession(), c.path, Arg::I4(2), L"X", Arg::Missing(), Arg::I4(0));

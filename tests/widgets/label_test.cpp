@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Label.h"
 #include "ShellOpen.h"
@@ -174,19 +175,42 @@ TEST(Label, TheGradientHasOneBandPerColumnAtMostAndEndsAtTheRightEdge) {
 
 // ---- Explorer hand-off ---------------------------------------------------------------------
 
+// The parameters as Explorer reads them: split by the command-line rules (a backslash before a
+// quote escapes it), after the program's name.
+std::vector<std::wstring> AsExplorerReadsThem(const CString& parameters) {
+  std::wstring line = L"explorer.exe " + std::wstring(parameters);
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &argc);
+  std::vector<std::wstring> args(argv, argv + argc);
+  LocalFree(argv);
+  return std::vector<std::wstring>(args.begin() + 1, args.end());
+}
+
 TEST(ExplorerHandOff, ThePathIsQuotedWholeAfterSelect) {
   struct Row {
+    const char* what;
     const wchar_t* path;
     const wchar_t* parameters;
+    const wchar_t* argument;  // the one argument Explorer gets
   } const rows[] = {
-      {L"C:\\mail\\a.pst", L"/select,\"C:\\mail\\a.pst\""},
-      {L"C:\\My Mail\\old, 2019\\a b.pst", L"/select,\"C:\\My Mail\\old, 2019\\a b.pst\""},  // a comma does not split it
-      {L"C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)\\", L"/select,\"C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)\\\""},
-      {L"C:\\x\" /root,C:\\y", L"/select,\"C:\\x /root,C:\\y\""},  // a quote cannot end the quoting early
-      {L"", L"/select,\"\""},
+      {"a file", L"C:\\mail\\a.pst", L"/select,\"C:\\mail\\a.pst\"", L"/select,C:\\mail\\a.pst"},
+      {"blanks and a comma", L"C:\\My Mail\\old, 2019\\a b.pst", L"/select,\"C:\\My Mail\\old, 2019\\a b.pst\"",
+       L"/select,C:\\My Mail\\old, 2019\\a b.pst"},
+      {"a folder with its closing backslash", L"C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)\\",
+       L"/select,\"C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)\"", L"/select,C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)"},
+      {"the same folder without it", L"C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)",
+       L"/select,\"C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)\"", L"/select,C:\\out\\SizeBased_Mar-05-2024(09-07-03-PM)"},
+      {"a folder with blanks and two closing backslashes", L"C:\\my out\\Size Based\\\\",
+       L"/select,\"C:\\my out\\Size Based\"", L"/select,C:\\my out\\Size Based"},
+      {"a quote cannot end the quoting early", L"C:\\x\" /root,C:\\y", L"/select,\"C:\\x /root,C:\\y\"",
+       L"/select,C:\\x /root,C:\\y"},
+      {"empty", L"", L"/select,\"\"", L"/select,"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(std::wstring(row.parameters), std::wstring(ExplorerSelectParameters(row.path)));
+    SCOPED_TRACE(row.what);
+    CString parameters = ExplorerSelectParameters(row.path);
+    EXPECT_EQ(std::wstring(row.parameters), std::wstring(parameters));
+    EXPECT_EQ(std::vector<std::wstring>{row.argument}, AsExplorerReadsThem(parameters));
   }
 }
 

@@ -16,6 +16,7 @@ struct Rule {
   WORD invokeKind = 0;  // 0: any
   std::wstring label;   // empty: any
   long count = 0;
+  long skip = 0;  // matching calls still to let through
   HRESULT code = kStatusInjected;
   bool raw = false;
   std::wstring text;  // the rule as written, with its count replaced when rewritten
@@ -90,6 +91,9 @@ bool ParseRule(const std::wstring& text, Rule* rule) {
   for (size_t i = 1; i < parts.size(); ++i) {
     long code = 0;
     if (EqualNoCase(parts[i], L"raw")) rule->raw = true;
+    else if (parts[i].size() > 4 && EqualNoCase(parts[i].substr(0, 4), L"skip") &&
+             ParseNumber(parts[i].substr(4), &rule->skip) && rule->skip >= 0)
+      continue;
     else if (ParseNumber(parts[i], &code)) rule->code = static_cast<HRESULT>(code);
     else return false;
   }
@@ -111,11 +115,18 @@ std::vector<Rule> ParseRules(const std::wstring& value) {
   return rules;
 }
 
-std::wstring WithCount(const Rule& rule, long count) {
+// The rule as written, with its count and skip as they are now.
+std::wstring Rewritten(const Rule& rule) {
   size_t eq = rule.text.find(L'=');
-  size_t colon = rule.text.find(L':', eq);
-  std::wstring tail = colon == std::wstring::npos ? std::wstring() : rule.text.substr(colon);
-  return rule.text.substr(0, eq + 1) + std::to_wstring(count) + tail;
+  std::wstring text = rule.text.substr(0, eq + 1) + std::to_wstring(rule.count);
+  if (rule.raw) text += L":raw";
+  if (rule.code != kStatusInjected) {
+    wchar_t code[16];
+    swprintf(code, 16, L":0x%08lX", static_cast<unsigned long>(rule.code));
+    text += code;
+  }
+  if (rule.skip > 0) text += L":skip" + std::to_wstring(rule.skip);
+  return text;
 }
 
 }  // namespace
@@ -145,15 +156,19 @@ InjectedFailure TakeInjectedFailure(const wchar_t* kind, long dispid, WORD invok
     } else if (label) {
       continue;  // the first pass already tried the rules without a label
     }
-    result.fail = true;
-    result.raw = r.raw;
-    result.code = r.code;
-    --r.count;
+    if (r.skip > 0) {
+      --r.skip;
+    } else {
+      result.fail = true;
+      result.raw = r.raw;
+      result.code = r.code;
+      --r.count;
+    }
     std::wstring rewritten;
     for (const Rule& other : rules) {
       if (other.count <= 0) continue;
       if (!rewritten.empty()) rewritten += L',';
-      rewritten += WithCount(other, other.count);
+      rewritten += Rewritten(other);
     }
     SetEnvironmentVariableW(kFailEnvVar, rewritten.empty() ? nullptr : rewritten.c_str());
     break;

@@ -1,7 +1,7 @@
 // Failure injection for tests: makes chosen calls fail through the real COM path. Inert unless the
 // environment variable CV_RDO_FAIL is set to a list of rules:
 //
-//   rule[,rule...]      rule = Kind.DISPID[.get|.put|.method][@label]=count[:0xSCODE][:raw]
+//   rule[,rule...]      rule = Kind.DISPID[.get|.put|.method][@label]=count[:0xSCODE][:raw][:skipN]
 //
 //   Kind    Session, Profiles, Stores, Store, Folders, Folder, Items or Item
 //   DISPID  hexadecimal with 0x, or decimal
@@ -12,8 +12,10 @@
 //           by setting the variable again
 //   SCODE   status code of the failure (default 0x80004005); the call returns DISP_E_EXCEPTION with it
 //           in the EXCEPINFO, or with :raw the code itself as Invoke's result, without EXCEPINFO
+//   skipN   the first N matching calls succeed (counting the skip down) before the failures begin
 //
-// Examples: "Session.0x6002001F=2:0x8004011D", "Item.0x29=1", "Folder.0x14@Inbox=1", "Items.1=2:raw".
+// Examples: "Session.0x6002001F=2:0x8004011D", "Item.0x29=1", "Folder.0x14@Inbox=1", "Items.1=2:raw",
+// "Session.0x6002001F=2:skip3" (the fourth and fifth store opens fail).
 #pragma once
 
 #include <windows.h>

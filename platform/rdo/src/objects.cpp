@@ -5,6 +5,9 @@
 //   - folder names are compared without regard to case, both when looking up and when adding, so that
 //     a look-up never misses a folder that adding would then refuse as a duplicate;
 //   - a source store (format 1) is read-only; the top folder and non-empty folders are never deleted;
+//   - the forms that make a new file (formats 0, 2, 3) never open one that exists: a run writes only
+//     into files it made;
+//   - LogOff unbinds a session only once its store's final write succeeded;
 //   - a new item is kept by the object until Save hands it to the store, then counts in its folder;
 //   - CopyInto carries everything but the read and sent flags, which it resets on the target, so that
 //     a copy whose flags were not set explicitly is recognisable.
@@ -84,9 +87,11 @@ std::optional<double> ToAutomationDate(FileTime t) {
   FILETIME ft{static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(static_cast<std::uint64_t>(t) >> 32)};
   SYSTEMTIME utc, local;
   double date = 0;
-  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
-      !SystemTimeToVariantTime(&local, &date))
-    return std::nullopt;
+  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return std::nullopt;
+  // Whole seconds, as the automation date of Windows carries them: a mail of 23:59:59.7 belongs to
+  // its day, not to the next.
+  local.wMilliseconds = 0;
+  if (!SystemTimeToVariantTime(&local, &date)) return std::nullopt;
   return date;
 }
 
@@ -121,6 +126,9 @@ struct StoreContext {
   int format = 0;
   bool writable = false;
   bool open = true;
+  // A final write that failed: its data is gone, so every later close reports the same failure
+  // instead of passing for a success.
+  std::optional<StoreFailure> closeFailure;
 
   StoreContext(std::shared_ptr<BackendStore> s) : store(std::move(s)) {
     displayName = store->DisplayName();
@@ -135,10 +143,17 @@ struct StoreContext {
     } catch (...) {
     }
   }
+  // The store counts as closed only once the backend's close succeeded.
   void Close() {
     if (!open) return;
+    if (closeFailure) throw *closeFailure;
+    try {
+      store->Close();
+    } catch (const StoreFailure& failure) {
+      closeFailure = failure;
+      throw;
+    }
     open = false;
-    store->Close();
   }
   void CheckOpen() const {
     if (!open) Fail(kStatusObjectClosed, L"The store " + Quoted(displayName) + L" is closed: its session logged off.");
@@ -691,7 +706,7 @@ class SessionObject : public DispatchObject {
         Fail(kStatusInvalidArgument, L"Unknown encryption " + std::to_wstring(options.encryption) + L".");
       options.displayName = displayName && !displayName->empty() ? *displayName : FileStem(path);
       options.password = password;
-      store = state_->backend->OpenOrCreate(path, options);
+      store = state_->backend->Create(path, options);
     } else {
       Fail(kStatusInvalidArgument, L"Unknown PST format " + std::to_wstring(*format) + L".");
     }
@@ -699,11 +714,12 @@ class SessionObject : public DispatchObject {
     result.Dispatch(Make<StoreObject>(state_->store));
   }
 
+  // The session stays bound to its store until the store's final write has succeeded: a failed
+  // LogOff can be seen again by a second call, and IsLoggedOn still says so.
   void LogOff() {
     state_->profile.clear();
-    std::shared_ptr<StoreContext> ctx = std::move(state_->store);
+    if (state_->store) state_->store->Close();
     state_->store.reset();
-    if (ctx) ctx->Close();  // a failure to commit is reported, the session is unbound all the same
   }
 
   void LogOn(const std::wstring& profile) {

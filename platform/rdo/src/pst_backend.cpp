@@ -291,9 +291,12 @@ class WriteStore : public BackendStore {
   std::shared_ptr<BackendFolder> Root() override {
     return Guarded(state_->path, [&] { return std::make_shared<WriteFolder>(state_, state_->W().root_folder()); });
   }
+  // The writer is let go only once its final write succeeded; after a failure it stays, so the
+  // failure can be reported again rather than the store passing for closed.
   void Close() override {
-    std::unique_ptr<pst::StoreWriter> writer = std::move(state_->writer);
-    if (writer) Guarded(state_->path, [&] { writer->close(); });
+    if (!state_->writer) return;
+    Guarded(state_->path, [&] { state_->writer->close(); });
+    state_->writer.reset();
   }
 
  private:
@@ -320,8 +323,9 @@ class PstBackend : public Backend {
       return std::make_shared<ReadStore>(std::move(store), shared);
     });
   }
-  // An existing file is opened to add to it (a file this library wrote); a missing one is created.
-  std::shared_ptr<BackendStore> OpenOrCreate(const std::wstring& path, const NewStoreOptions& options) override {
+  // Only a new file: the library makes it with exclusive creation, so not even a file that appears
+  // between the test below and the creation is written over.
+  std::shared_ptr<BackendStore> Create(const std::wstring& path, const NewStoreOptions& options) override {
     auto state = std::make_shared<WriterState>();
     state->path = path;
     Guarded(path, [&] {
@@ -332,16 +336,15 @@ class PstBackend : public Backend {
       std::filesystem::path folder = file.parent_path();
       if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
         Fail(kStatusNotFound, L"The folder " + Quoted(folder.wstring()) + L" for the PST file does not exist.");
-      if (std::filesystem::exists(file, ec)) {
-        state->writer = pst::StoreWriter::open(std::filesystem::path(path), pw);
-      } else {
-        pst::NewStoreOptions o;
-        o.format = options.format == 1 ? pst::ndb::Format::Ansi : pst::ndb::Format::Unicode;
-        o.encryption = CryptOf(options.encryption);
-        o.display_name = Utf16(options.displayName);
-        o.password = pw;
-        state->writer = pst::StoreWriter::create(std::filesystem::path(path), o);
-      }
+      if (std::filesystem::exists(file, ec))
+        Fail(kStatusCollision, L"The PST file " + Quoted(path) +
+                                   L" already exists; a new PST file is never written over an existing file.");
+      pst::NewStoreOptions o;
+      o.format = options.format == 1 ? pst::ndb::Format::Ansi : pst::ndb::Format::Unicode;
+      o.encryption = CryptOf(options.encryption);
+      o.display_name = Utf16(options.displayName);
+      o.password = pw;
+      state->writer = pst::StoreWriter::create(std::filesystem::path(path), o);
       // Saves share commits: a commit per item costs more than the item's own writing, and more
       // as the folder grows. The file stays consistent; a crash loses at most the items saved
       // since the last commit. Close (LogOff, release) commits.

@@ -50,6 +50,8 @@ class MemFolder : public BackendFolder {
     return std::make_shared<MemFolder>(file_, &Live()->Add(name, cls));
   }
   std::shared_ptr<BackendMessage> AddMessage(const NewMessage& n) override {
+    if (file_->roomForItems == 0) Fail(kStatusTooBig, L"The file reached the size limit of its format.");
+    if (file_->roomForItems > 0) --file_->roomForItems;
     ++file_->writes;
     auto m = std::make_shared<MemoryBackend::Message>();
     if (n.copyFrom) {
@@ -100,7 +102,10 @@ class MemFolder : public BackendFolder {
 class MemStore : public BackendStore {
  public:
   MemStore(MemoryBackend::File* file, bool writable) : file_(file), writable_(writable) { ++file_->openCount; }
-  ~MemStore() override { Close(); }
+  // Letting go of the store never fails: a close that failed before is not made again.
+  ~MemStore() override {
+    if (!closed_) --file_->openCount;
+  }
   int Format() override { return file_->format; }
   bool Writable() override { return writable_; }
   std::wstring DisplayName() override { return file_->displayName; }
@@ -108,6 +113,10 @@ class MemStore : public BackendStore {
   std::shared_ptr<BackendFolder> Root() override { return std::make_shared<MemFolder>(file_, &file_->root); }
   void Close() override {
     if (closed_) return;
+    if (writable_ && file_->failCloses > 0) {
+      --file_->failCloses;
+      Fail(kStatusDiskError, L"Writing the file failed: the disk is full.");
+    }
     closed_ = true;
     --file_->openCount;
   }
@@ -167,15 +176,11 @@ std::shared_ptr<BackendStore> MemoryBackend::OpenSource(const std::wstring& path
   return std::make_shared<MemStore>(file, false);
 }
 
-std::shared_ptr<BackendStore> MemoryBackend::OpenOrCreate(const std::wstring& path, const NewStoreOptions& options) {
-  File* file = FindFile(path);
-  if (file) {
-    CheckPassword(*file, path, options.password);
-  } else {
-    file = &AddFile(path, options.displayName, options.format);
-    file->encryption = options.encryption;
-    file->password = options.password;
-  }
+std::shared_ptr<BackendStore> MemoryBackend::Create(const std::wstring& path, const NewStoreOptions& options) {
+  if (FindFile(path)) Fail(kStatusCollision, L"The file \"" + path + L"\" already exists.");
+  File* file = &AddFile(path, options.displayName, options.format);
+  file->encryption = options.encryption;
+  file->password = options.password;
   return std::make_shared<MemStore>(file, true);
 }
 

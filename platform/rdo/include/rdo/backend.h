@@ -82,7 +82,9 @@ class BackendStore {
   virtual std::wstring DisplayName() = 0;
   virtual bool HasPassword() = 0;
   virtual std::shared_ptr<BackendFolder> Root() = 0;  // the folder tree the user sees
-  virtual void Close() = 0;                           // commits a writable store; idempotent
+  // Commits a writable store and lets go of the file; idempotent once it succeeded. A failure leaves
+  // the store as it was, so the call can be made again.
+  virtual void Close() = 0;
 };
 
 struct NewStoreOptions {
@@ -98,8 +100,9 @@ class Backend {
   // An existing file, read-only; never written. A password-protected file needs its password.
   virtual std::shared_ptr<BackendStore> OpenSource(const std::wstring& path,
                                                    const std::optional<std::wstring>& password) = 0;
-  // An existing file opened for writing (its password checked), or a new one made with the options.
-  virtual std::shared_ptr<BackendStore> OpenOrCreate(const std::wstring& path, const NewStoreOptions& options) = 0;
+  // A new file made with the options. A path where a file (or anything else) already is, is refused
+  // with kStatusCollision: nothing ever writes into a file that was there before.
+  virtual std::shared_ptr<BackendStore> Create(const std::wstring& path, const NewStoreOptions& options) = 0;
 };
 
 }  // namespace rdo

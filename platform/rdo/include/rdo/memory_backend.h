@@ -37,15 +37,17 @@ class MemoryBackend : public Backend {
     Folder root;
     int writes = 0;     // changes made through a writable store
     int openCount = 0;  // stores open on the file now
+    int failCloses = 0; // how many of the next closes of a writable store fail (a failing disk)
+    int roomForItems = -1;  // items the file can still take before it is full (-1: no limit)
   };
 
-  // A file that OpenSource and OpenOrCreate find by path (without regard to case).
+  // A file that OpenSource finds (and Create refuses) by path, without regard to case.
   File& AddFile(const std::wstring& path, const std::wstring& displayName, int format = 2);
   File* FindFile(const std::wstring& path);
 
   std::shared_ptr<BackendStore> OpenSource(const std::wstring& path,
                                            const std::optional<std::wstring>& password) override;
-  std::shared_ptr<BackendStore> OpenOrCreate(const std::wstring& path, const NewStoreOptions& options) override;
+  std::shared_ptr<BackendStore> Create(const std::wstring& path, const NewStoreOptions& options) override;
 
  private:
   std::map<std::wstring, std::unique_ptr<File>> files_;

@@ -1,0 +1,41 @@
+// The state of one split run that the engines and their shared routines keep on the page that runs
+// it: what could not be done so far, the index of the source folders, and the new file being filled.
+#pragma once
+
+#include "RunReport.h"
+#include "StoreSteps.h"
+
+struct CSplitRun {
+  CSplitRun() : bTargetFull(FALSE), nItemsInFile(0), bRunEnded(FALSE) {}
+
+  // A new run: nothing recorded, no index, no file.
+  void Reset() {
+    report.Reset();
+    sourceFolders.Clear();
+    strTargetFile.Empty();
+    bTargetFull = FALSE;
+    nItemsInFile = 0;
+    bRunEnded = FALSE;
+  }
+  // A new file to fill.
+  void StartFile(const CString& strPath) {
+    strTargetFile = strPath;
+    bTargetFull = FALSE;
+    nItemsInFile = 0;
+  }
+
+  CRunReport report;
+  CSourceFolderIndex sourceFolders;
+  CString strTargetFile;
+  // The file reached the size limit of its format: nothing more is copied into it.
+  BOOL bTargetFull;
+  // Items copied into the file so far.
+  int nItemsInFile;
+  // Something the run cannot go on without failed (a new file could not be made): the loops end as
+  // after a stop, and the run ends with what it made.
+  BOOL bRunEnded;
+};
+
+// How many items the first page counted in the source folders of this exact path; what a folder
+// that can no longer be read is known to have held.
+int RecordedItemCount(const CString& strFolderPath);
