@@ -92,7 +92,14 @@ wiz_inspect() { "$BW/wine-run.sh" "$BW/bin/wininspect.exe" --image "$WIZ_IMAGE" 
 
 # ---- Reading the windows -------------------------------------------------------------------
 
-wiz_snapshot() { SNAP=$(wiz_inspect windows) || SNAP=""; }
+# The windows now, into SNAP; asked again when the inspector itself could not run.
+wiz_snapshot() {
+  local tries
+  for tries in 1 2 3; do
+    if SNAP=$(wiz_inspect windows); then return 0; fi
+  done
+  SNAP=""
+}
 
 # wiz_win KIND: the topmost window of that kind in the snapshot, into WIN_HWND WIN_ENABLED WIN_X
 # WIN_Y WIN_W WIN_H WIN_TITLE; 1 when there is none.
@@ -141,13 +148,16 @@ wiz_program_message() {
   exit 1
 }
 
+# A wait in seconds, scaled by CV_DRIVER_TIMEOUT_SCALE (a slow machine, a debugger).
+wiz_scaled() { awk -v s="$1" -v f="${CV_DRIVER_TIMEOUT_SCALE:-1}" 'BEGIN { printf "%d", s * f + 0.5 }'; }
+
 # wiz_wait WHAT SECONDS COMMAND...: takes snapshots until COMMAND succeeds on one; fails naming
 # WHAT after SECONDS (scaled by CV_DRIVER_TIMEOUT_SCALE), or when the program ends, or (unless
 # WIZ_MESSAGES=pass) when a message box comes instead.
 wiz_wait() {
   local what=$1 limit=$2 start=$SECONDS
   shift 2
-  limit=$(awk -v s="$limit" -v f="${CV_DRIVER_TIMEOUT_SCALE:-1}" 'BEGIN { printf "%d", s * f + 0.5 }')
+  limit=$(wiz_scaled "$limit")
   while :; do
     wiz_snapshot
     if "$@"; then return 0; fi
