@@ -132,7 +132,8 @@ wiz_shown() { wiz_ctl "$1" "$2" && [ "$CTL_VISIBLE" = "$3" ]; }
 # What the program shows now, one window a line, for a message about a state that did not come.
 wiz_describe() {
   printf '%s\n' "$SNAP" | awk -F'\t' '$1 == "window" && $3 != "tooltip" {
-    printf "  %s window \"%s\"%s\n", $3, $9, ($4 == "0" ? " (disabled)" : "") }'
+    n++; printf "  %s window \"%s\"%s\n", $3, $9, ($4 == "0" ? " (disabled)" : "") }
+    END { if (!n) print "  no window" }'
 }
 
 # The text of a message box (its lines as they are).
