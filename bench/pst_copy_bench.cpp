@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "pst/store.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/util/text.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "pst/store.h"
-#include "pst/text.h"
+#include "pst/messaging/store.h"
+#include "pst/util/text.h"
 
 namespace {
 

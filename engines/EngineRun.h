@@ -5,6 +5,29 @@
 #include "SplitRun.h"
 #include "VeltNewPSTFilesDlg.h"
 
+class CVeltPSTSplitDesPathDlg;
+
+// The whole folder tree of the source store copied into the new store (the page's tree copy, on the
+// two root folders), and the new store's empty folders deleted (the page's pruning, on its root).
+template <class TPage>
+void CopyWholeTree(TPage& page, CRDOSession* pSource, CRDOSession* pTarget) {
+  CRDOFolder sourceRoot(RootFolderOf(pSource));
+  CRDOFolder targetRoot(RootFolderOf(pTarget));
+  page.CopyFolderTree(sourceRoot, targetRoot);
+}
+template <class TPage>
+void PruneNewStore(TPage& page, CRDOSession* pTarget) {
+  CRDOFolder targetRoot(RootFolderOf(pTarget));
+  page.DeleteEmptyFolders(targetRoot);
+}
+
+// The folder loop of the destination page's engines: when folders are selected, the folder and
+// item status texts and the item bar shown, the folder bar over the folders (hidden for one), and
+// for each folder while the run is on, its status text and bar position, then copyItems(folder,
+// source root's path). A framework failure from one folder ends that folder only.
+void RunFolderLoop(CVeltPSTSplitDesPathDlg& page, CRDOSession* pSource,
+                   const std::function<void(const CString& strFolder, const CString& strRootPath)>& copyItems);
+
 // Gives the session a new library session after its store's final write failed: the old one stays
 // bound to that store for good, and the next new file needs a session of its own.
 void RenewRunSession(CRDOSession* pSession);

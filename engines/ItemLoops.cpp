@@ -15,11 +15,6 @@ enum class Verdict {
   Unreadable,  // what the filter needs could not be read: the item counts as not copied
 };
 
-CString FailureSince(long nBefore, LPCTSTR lpszOtherwise) {
-  if (RDOCallRule::FailureCount() != nBefore) return RDOCallRule::LastFailure().strDescription;
-  return lpszOtherwise;
-}
-
 // A date as the date ranges are made: whole seconds, built from its parts. A value read from the
 // library and a range's end written as the same second then compare equal, whatever rounding each
 // went through.

@@ -73,19 +73,12 @@ int CVeltPSTSplitDesPathDlg::SplitPerFolder(CString strDestFolder, CString strPa
         m_run.StartFile(strPath);
         arrNewFiles.Add(strPath);
         try {
-          {
-            CRDOFolder targetRoot(RootFolderOf(target));
-            CRDOFolder sourceRoot(RootFolderOf(source));
-            CopyFolderTree(sourceRoot, targetRoot);
-          }
+          CopyWholeTree(*this, source, target);
           m_staticFolderStatus.SetWindowText(L"");
           m_staticFolderStatus.SetWindowText(L"Please wait while " + strFolder + L" is processing......");
           if (nFolders > 1) m_progressFolders.SetPos(i + 1);
           CopyFolderItems(source, target, strFolder, strRootPath);
-          {
-            CRDOFolder targetRoot(RootFolderOf(target));
-            DeleteEmptyFolders(targetRoot);
-          }
+          PruneNewStore(*this, target);
         } catch (CException* e) {
           e->Delete();
         }

@@ -43,49 +43,13 @@ int CVeltPSTSplitDesPathDlg::SplitPerDateRange(CString strDestFolder, CString st
       m_arrNewPstPaths.Add(strPath);
       m_arrNewPstNames.Add(strDisplayName);
 
-      {
-        CRDOFolder targetRoot(RootFolderOf(target));
-        CRDOFolder sourceRoot(RootFolderOf(source));
-        CopyFolderTree(sourceRoot, targetRoot);
-      }
+      CopyWholeTree(*this, source, target);
 
-      int nFolders = static_cast<int>(m_arrSelectedFolders.GetSize());
-      if (nFolders > 0) {
-        m_staticFolderStatus.ShowWindow(SW_SHOW);
-        m_staticFolderStatus.SetWindowText(L"");
-        m_staticItemStatus.ShowWindow(SW_SHOW);
-        m_staticItemStatus.SetWindowText(L"");
-        m_progressItems.ShowWindow(SW_SHOW);
-        CString strRootPath;
-        {
-          CRDOFolder sourceRoot(RootFolderOf(source));
-          strRootPath = sourceRoot.GetPath();
-        }
-        if (nFolders == 1) {
-          m_progressFolders.ShowWindow(SW_HIDE);
-        } else {
-          m_progressFolders.ShowWindow(SW_SHOW);
-          m_progressFolders.SetPos(0);
-          m_progressFolders.SetRange32(0, nFolders);
-        }
-        for (int j = 0; j < nFolders; ++j) {
-          if (m_nRunning == 0) break;
-          CString strFolder = m_arrSelectedFolders.GetAt(j);
-          m_staticFolderStatus.SetWindowText(L"");
-          m_staticFolderStatus.SetWindowText(L"Please wait while " + strFolder + L" is processing......");
-          if (nFolders > 1) m_progressFolders.SetPos(j + 1);
-          try {
-            CopyItemsInRange(source, target, strFolder, strRootPath, dtStart, dtEnd);
-          } catch (CException* e) {
-            e->Delete();
-          }
-        }
-      }
+      RunFolderLoop(*this, source, [&](const CString& strFolder, const CString& strRootPath) {
+        CopyItemsInRange(source, target, strFolder, strRootPath, dtStart, dtEnd);
+      });
 
-      {
-        CRDOFolder targetRoot(RootFolderOf(target));
-        DeleteEmptyFolders(targetRoot);
-      }
+      PruneNewStore(*this, target);
       CloseNewStore(target, m_run, strPath);
     }
 

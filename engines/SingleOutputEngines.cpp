@@ -39,49 +39,13 @@ int SplitIntoOneFile(CVeltPSTSplitDesPathDlg& page, const CString& strDestFolder
     page.m_run.StartFile(strPath);
     page.m_run.sourceFolders.Build(source);
 
-    {
-      CRDOFolder sourceRoot(RootFolderOf(source));
-      CRDOFolder targetRoot(RootFolderOf(target));
-      page.CopyFolderTree(sourceRoot, targetRoot);
-    }
+    CopyWholeTree(page, source, target);
 
-    int nFolders = static_cast<int>(page.m_arrSelectedFolders.GetSize());
-    if (nFolders > 0) {
-      page.m_staticFolderStatus.ShowWindow(SW_SHOW);
-      page.m_staticFolderStatus.SetWindowText(L"");
-      page.m_staticItemStatus.ShowWindow(SW_SHOW);
-      page.m_staticItemStatus.SetWindowText(L"");
-      page.m_progressItems.ShowWindow(SW_SHOW);
-      CString strRootPath;
-      {
-        CRDOFolder sourceRoot(RootFolderOf(source));
-        strRootPath = sourceRoot.GetPath();
-      }
-      if (nFolders == 1) {
-        page.m_progressFolders.ShowWindow(SW_HIDE);
-      } else {
-        page.m_progressFolders.ShowWindow(SW_SHOW);
-        page.m_progressFolders.SetPos(0);
-        page.m_progressFolders.SetRange32(0, nFolders);
-      }
-      for (int i = 0; i < nFolders; ++i) {
-        if (page.m_nRunning == 0) break;
-        CString strFolder = page.m_arrSelectedFolders.GetAt(i);
-        page.m_staticFolderStatus.SetWindowText(L"");
-        page.m_staticFolderStatus.SetWindowText(L"Please wait while " + strFolder + L" is processing......");
-        if (nFolders > 1) page.m_progressFolders.SetPos(i + 1);
-        try {
-          (page.*pfnItems)(source, target, strFolder, strRootPath);
-        } catch (CException* e) {
-          e->Delete();
-        }
-      }
-    }
+    RunFolderLoop(page, source, [&](const CString& strFolder, const CString& strRootPath) {
+      (page.*pfnItems)(source, target, strFolder, strRootPath);
+    });
 
-    {
-      CRDOFolder targetRoot(RootFolderOf(target));
-      page.DeleteEmptyFolders(targetRoot);
-    }
+    PruneNewStore(page, target);
     CloseNewStore(target, page.m_run, strPath);
     source.End();
     target.End();

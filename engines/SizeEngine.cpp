@@ -9,11 +9,6 @@ namespace {
 
 const wchar_t kBaseName[] = L"SizeBasedSplit";
 
-CString FailureSince(long nBefore, LPCTSTR lpszOtherwise) {
-  if (RDOCallRule::FailureCount() != nBefore) return RDOCallRule::LastFailure().strDescription;
-  return lpszOtherwise;
-}
-
 }  // namespace
 
 int CVeltSplitPSTBySizeDlg::SplitBySize(CString strDestFolder, CString strPassword, LONGLONG llSizeLimit,
@@ -137,9 +132,7 @@ BOOL CVeltSplitPSTBySizeDlg::OpenNextOutputStore(CRDOSession* pSource, CRDOSessi
     m_arrNewPstNames.Add(strDisplayName);
     m_run.StartFile(strPath);
     try {
-      CRDOFolder sourceRoot(RootFolderOf(pSource));
-      CRDOFolder outputRoot(RootFolderOf(pOutput));
-      CopyFolderTree(sourceRoot, outputRoot);
+      CopyWholeTree(*this, pSource, pOutput);
     } catch (CException* e) {
       e->Delete();
     }
@@ -151,10 +144,7 @@ BOOL CVeltSplitPSTBySizeDlg::OpenNextOutputStore(CRDOSession* pSource, CRDOSessi
 // Closes the open store: its empty folders deleted, its final write checked.
 void CVeltSplitPSTBySizeDlg::CloseOutputStore(CRDOSession* pOutput) {
   m_bOutputOpen = 0;
-  {
-    CRDOFolder outputRoot(RootFolderOf(pOutput));
-    DeleteEmptyFolders(outputRoot);
-  }
+  PruneNewStore(*this, pOutput);
   CloseNewStore(pOutput, m_run, m_run.strTargetFile);
 }
 

@@ -12,11 +12,6 @@ const wchar_t kRegisterLibrary[] =
 // are still found by path).
 const int kMaxIndexDepth = 512;
 
-CString FailureSince(long nBefore, LPCTSTR lpszOtherwise) {
-  if (RDOCallRule::FailureCount() != nBefore) return RDOCallRule::LastFailure().strDescription;
-  return lpszOtherwise;
-}
-
 // The description of a failure passed on to the caller (the store open).
 CString DescriptionOf(CException* e) {
   CString strText;
@@ -33,6 +28,11 @@ CString DescriptionOf(CException* e) {
 }
 
 }  // namespace
+
+CString FailureSince(long nBefore, LPCTSTR lpszOtherwise) {
+  if (RDOCallRule::FailureCount() != nBefore) return RDOCallRule::LastFailure().strDescription;
+  return lpszOtherwise;
+}
 
 // ---- sessions ----
 

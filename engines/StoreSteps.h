@@ -19,6 +19,10 @@
 // of its format (an ANSI file near 2 GB, or an ANSI folder with 65,535 items).
 const SCODE RDO_E_STORE_FULL = static_cast<SCODE>(0x8004010D);
 
+// The description of the latest call of this thread that failed after its retry when one failed since
+// the failure count was nBefore; lpszOtherwise when none did.
+CString FailureSince(long nBefore, LPCTSTR lpszOtherwise);
+
 // ---- sessions ----
 
 // A new session made from the library's ProgID; NULL when that fails (after the message the

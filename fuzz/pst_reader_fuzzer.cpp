@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pst/store.h"
+#include "pst/messaging/store.h"
 
 namespace {
 

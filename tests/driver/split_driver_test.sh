@@ -4,12 +4,12 @@
 # ranges, size, format, password), its new files listed and sound.
 #   split_driver_test.sh BUILD_WIN SAMPLES_DIR
 # The driver starts its own Xvfb and wine session in its own prefix; the files are checked with
-# the build's pstcheck.exe and read with its pstdump.exe. Exit 77 (skipped) without the samples.
+# the build's pstcheck.exe and read with its pstdump.exe. Without the samples, only the runs on a
+# generated store.
 set -u
 bw=$1 samples=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 sample="$samples/uni-2003-permute-pw.pst"
-[ -f "$sample" ] || { echo "no sample files in $samples: skipped"; exit 77; }
 export CV_BUILD_WIN=$bw CV_NO_BUILD=1
 run="$bw/wine-run.sh"
 tmp=$(mktemp -d "$bw/split-driver-test.XXXXXX")
@@ -39,35 +39,39 @@ names() { printf '%s\n' "$OUT" | sed 's|.*/||' | sort | paste -sd ' '; }
 # The senders of the items of a file, one a line.
 senders() { "$run" "$bw/bin/pstdump.exe" --items "$(winpath "$1")" "${@:2}" | tr -d '\r' | awk -F'\t' '$1 == "" && $2 ~ /^[0-9]+$/ { print $5 }'; }
 
+mkdir -p "$tmp/folders" "$tmp/per-folder" "$tmp/size" "$tmp/date" "$tmp/sender"
+store="$tmp/store.pst"
+"$run" "$bw/bin/pstgen.exe" "$(winpath "$store")" --size-mb 12 --quiet >/dev/null || { echo "FAIL: pstgen"; exit 1; }
+
 # ---- Refusals: the program's message, exit 1 --------------------------------------------------
 
-split "no destination" "$sample" "$tmp/missing" --mode folders --password quickquick
+split "no destination" "$store" "$tmp/missing" --mode folders
 [ $RC = 1 ] && [ "$OUT" = "Please select valid destination path to save new PST files." ] ||
   fail "a missing destination: exit $RC, printed \"$OUT\""
-split "wrong password" "$sample" "$tmp" --mode folders --password wrong
-[ $RC = 1 ] && [ "$OUT" = "Please enter correct password." ] || fail "a wrong password: exit $RC, printed \"$OUT\""
-split "size too small" "$sample" "$tmp" --mode size --size 4MB --password quickquick
+split "size too small" "$store" "$tmp" --mode size --size 4MB
 [ $RC = 1 ] && [ "$OUT" = "Please enter size greater than or equal to 5 MB" ] ||
   fail "a size below 5 MB: exit $RC, printed \"$OUT\""
 
-# ---- A password-protected sample into one file, ANSI with the best encryption ------------------
+# ---- A password-protected sample: a wrong password, then into one file, ANSI, best encryption ---
 
-mkdir -p "$tmp/folders" "$tmp/per-folder" "$tmp/size" "$tmp/date" "$tmp/sender"
-split "folders" "$sample" "$tmp/folders" --mode folders --password quickquick --format ansi --encryption best
-if [ $RC = 0 ] && [ "$(printf '%s\n' "$OUT" | grep -c .)" = 1 ]; then
-  sound "$OUT"
-  # The header: wVer 14 (ANSI), bCryptMethod 2 (best).
-  [ "$(od -An -tu1 -j10 -N1 "$OUT" | tr -d ' ')" = 14 ] || fail "the new file is not ANSI"
-  [ "$(od -An -tu1 -j461 -N1 "$OUT" | tr -d ' ')" = 2 ] || fail "the new file has not the best encryption"
-  [ "$(senders "$OUT" | wc -l)" = 32 ] || fail "the new file has not the sample's 32 items"
+if [ -f "$sample" ]; then
+  split "wrong password" "$sample" "$tmp" --mode folders --password wrong
+  [ $RC = 1 ] && [ "$OUT" = "Please enter correct password." ] || fail "a wrong password: exit $RC, printed \"$OUT\""
+  split "folders" "$sample" "$tmp/folders" --mode folders --password quickquick --format ansi --encryption best
+  if [ $RC = 0 ] && [ "$(printf '%s\n' "$OUT" | grep -c .)" = 1 ]; then
+    sound "$OUT"
+    # The header: wVer 14 (ANSI), bCryptMethod 2 (best).
+    [ "$(od -An -tu1 -j10 -N1 "$OUT" | tr -d ' ')" = 14 ] || fail "the new file is not ANSI"
+    [ "$(od -An -tu1 -j461 -N1 "$OUT" | tr -d ' ')" = 2 ] || fail "the new file has not the best encryption"
+    [ "$(senders "$OUT" | wc -l)" = 32 ] || fail "the new file has not the sample's 32 items"
+  else
+    fail "folders: exit $RC, printed \"$OUT\""
+  fi
 else
-  fail "folders: exit $RC, printed \"$OUT\""
+  echo "no sample files in $samples: the runs on a sample skipped"
 fi
 
-# ---- A generated store: chosen folders, a size, ranges, a sender -------------------------------
-
-store="$tmp/store.pst"
-"$run" "$bw/bin/pstgen.exe" "$(winpath "$store")" --size-mb 12 >/dev/null || { echo "FAIL: pstgen"; exit 1; }
+# ---- The generated store: chosen folders, a size, ranges, a sender -----------------------------
 
 # A folder's box checks the folders inside it too.
 split "per-folder" "$store" "$tmp/per-folder" --mode per-folder --folder 'Inbox\Projects' --folder Journal

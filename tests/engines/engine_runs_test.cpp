@@ -23,7 +23,7 @@
 #include "VeltSplitPSTBySizeDlg.h"
 #include "VeltSplitPSTSenderMailIdDlg.h"
 #include "fixture_store.h"
-#include "pst/store.h"
+#include "pst/messaging/store.h"
 #include "rdo/profiles.h"
 #include "rdo/standin.h"
 #include "split_pages_fixture.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <map>
 
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/util/text.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "pst/error.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/util/error.h"
+#include "pst/util/text.h"
 
 namespace {
 

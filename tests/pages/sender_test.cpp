@@ -9,7 +9,7 @@
 
 #include "VeltPSTSplitDesPathDlg.h"
 #include "VeltSplitPSTSenderMailIdDlg.h"
-#include "pst/store.h"
+#include "pst/messaging/store.h"
 #include "sender_store.h"
 #include "split_pages_fixture.h"
 

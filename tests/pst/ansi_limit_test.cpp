@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "generator.h"
-#include "pst/check.h"
-#include "pst/ndb_alloc.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/check/check.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/ndb/ndb_alloc.h"
+#include "pst/util/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "pst/file.h"
+#include "pst/util/file.h"
 
 using namespace pst;
 namespace fs = std::filesystem;

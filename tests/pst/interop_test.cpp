@@ -1,9 +1,10 @@
 // Files the writer makes, read by independent readers: libpff's pffinfo and pffexport and
 // libpst's readpst (Debian packages pff-tools and pst-utils). For every format, encryption and
-// password, real items from the samples are copied into a new store; then our strict check
-// passes, pffinfo opens it, pffexport exports every item with the same subject, bodies,
-// recipients and attachment bytes as from the source, and readpst converts every item as it
-// does the source's. Native only (the tools are Linux programs).
+// password, the samples are copied by pstcopy into a new store; then our strict check passes,
+// pffinfo opens it, pffexport exports every item with the same subject, bodies, recipients and
+// attachment bytes as from the source, and readpst converts every item as it does the source's.
+// Also pstcopy on the fixtures of files other programs write and of damaged files. Native only
+// (the tools are Linux programs).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,12 +15,13 @@
 #include <set>
 #include <sstream>
 
-#include "pst/check.h"
-#include "pst/ndb.h"
-#include "pst/crc.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/check/check.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/ndb/ndb.h"
+#include "pst/util/crc.h"
+#include "pst/util/text.h"
+#include "fixtures.h"
 #include "samples.h"
 
 namespace {
@@ -143,32 +145,10 @@ std::multiset<std::string> readpst_counts(const std::string& output) {
 
 // ---- copying ----------------------------------------------------------------------------------------
 
-struct Copied {
-    size_t items = 0;
-    size_t lossy_items = 0;
-};
-
 // The source's Deleted Items (named in its own language) goes into the new store's.
 ndb::Nid wastebasket_of(const Store& s) {
     auto id = s.properties().get_binary(tag_id(tag::IpmWastebasketEntryId));
     return id && id->size() >= 24 ? ByteView(*id).u32(20) : 0;
-}
-
-void copy_tree(const Folder& src, StoreWriter& dst, FolderId target, Copied& c, ndb::Nid wastebasket) {
-    auto copy = [&](const Message& m, bool associated) {
-        auto item = dst.add_item(target, m.message_class(), associated);
-        item->copy_from(m);
-        item->save();
-        ++c.items;
-        if (item->report().lossy_text_values) ++c.lossy_items;
-    };
-    for (size_t i = 0; i < src.item_count(); ++i) copy(src.item(i), false);
-    for (size_t i = 0; i < src.associated_item_count(); ++i) copy(src.associated_item(i), true);
-    for (const Folder& sub : src.subfolders()) {
-        std::u16string name = sub.nid() == wastebasket ? u"Deleted Items" : sub.name();
-        auto existing = dst.find_subfolder(target, name);
-        copy_tree(sub, dst, existing ? *existing : dst.add_folder(target, name, sub.container_class()), c, wastebasket);
-    }
 }
 
 // The export's folder paths with the source's Deleted Items under the new store's name.
@@ -218,6 +198,12 @@ std::string combo_name(const Combo& c) {
     return std::string(c.format == ndb::Format::Ansi ? "ansi" : "unicode") + "_" +
            (c.crypt == CryptMethod::None ? "none" : c.crypt == CryptMethod::Permute ? "compressible" : "high") +
            (c.password ? "_pw" : "");
+}
+
+std::string pstcopy_options(const Combo& c) {
+    return std::string("--format ") + (c.format == ndb::Format::Ansi ? "ansi" : "unicode") + " --encryption " +
+           (c.crypt == CryptMethod::None ? "none" : c.crypt == CryptMethod::Permute ? "compressible" : "high") +
+           (c.password ? " --password interop" : "");
 }
 
 class InteropTest : public ::testing::TestWithParam<Combo> {
@@ -272,17 +258,13 @@ TEST_P(InteropTest, CopiesReadAsTheirSourcesInEveryReader) {
         }
 
         fs::path target = dir.path() / (std::string(sample.file) + "." + combo_name(combo) + ".pst");
-        NewStoreOptions o;
-        o.format = combo.format;
-        o.encryption = combo.crypt;
-        o.display_name = src.display_name();
-        if (combo.password) o.password = u"interop";
-        Copied copied;
-        {
-            auto w = StoreWriter::create(target, o);
-            copy_tree(src.root_folder(), *w, w->root_folder(), copied, wastebasket_of(src));
-            w->close();
-        }
+        std::string copied;
+        EXPECT_EQ(run(quote(PSTCOPY_EXE) + " " + quote(test::sample_path(sample.file)) + " " + quote(target) +
+                          " --quiet " + pstcopy_options(combo) + (src_pw ? std::string(" --source-password ") + src_pw : ""),
+                      &copied),
+                  0)
+            << copied;
+        EXPECT_NE(copied.find("; 0 failed; 0 unreadable lists;"), std::string::npos) << copied;
         CheckReport r = check_pst(target, CheckOptions{true});
         EXPECT_TRUE(r.ok()) << "pstcheck: " << (r.faults.empty() ? "" : r.faults[0]);
         std::string info;
@@ -374,6 +356,174 @@ TEST(ToolsTest, GenerateCopyAndCheckFromTheCommandLine) {
     }
     EXPECT_EQ(run(quote(PSTCHECK_EXE) + " --quiet " + quote(copy), &out), 1) << out;
     EXPECT_NE(out.find("FAULT"), std::string::npos) << out;
+}
+
+// ---- pstcopy on files other programs write and on damaged files -----------------------------------
+
+// Items of a store rooted at `top`, by folder path below it.
+std::map<std::string, std::vector<std::u16string>> subjects_by_folder(const fs::path& file) {
+    std::map<std::string, std::vector<std::u16string>> out;
+    Store s = Store::open(file);
+    const size_t top = s.root_folder().path().size();
+    s.walk([&](const Folder& f, int depth) {
+        if (depth == 0) return;
+        auto& subjects = out[to_utf8(f.path().substr(top))];
+        for (size_t i = 0; i < f.item_count(); ++i) subjects.push_back(f.item(i).subject());
+    });
+    return out;
+}
+
+TEST(PstcopyTest, ItemsWhoseNamedPropertiesBecomeOneAreCopied) {
+    TempDir dir;
+    const fs::path src = dir.path() / "names.pst";
+    test::make_store_with_colliding_names(src);
+    for (const char* format : {"unicode", "ansi"}) {
+        SCOPED_TRACE(format);
+        const fs::path copy = dir.path() / (std::string(format) + ".pst");
+        std::string out;
+        ASSERT_EQ(run(quote(PSTCOPY_EXE) + " " + quote(src) + " " + quote(copy) + " --format " + format +
+                          " --encryption compressible",
+                      &out),
+                  0)
+            << out;
+        // The second value of the item's and of its recipient's.
+        EXPECT_NE(out.find("1 items, 0 associated items; 0 failed; 0 unreadable lists; 0 lossy texts; 2 skipped"),
+                  std::string::npos)
+            << out;
+        CheckReport r = check_pst(copy, CheckOptions{true});
+        EXPECT_TRUE(r.ok()) << (r.faults.empty() ? "" : r.faults[0]);
+        Store s = Store::open(copy);
+        Message m = s.folder_by_path(u"\\\\Names\\Inbox")->item(0);
+        EXPECT_EQ(m.subject(), test::CollidingNames::kSubject);
+        std::optional<int32_t> value;
+        for (const Property& p : m.properties().list())
+            if (p.named && *p.named == test::CollidingNames::first()) value = m.properties().get_int32(p.id());
+        EXPECT_EQ(value, test::CollidingNames::kItemValue);
+    }
+}
+
+TEST(PstcopyTest, ADamagedFolderCostsOnlyItsOwnItems) {
+    TempDir dir;
+    const fs::path src = dir.path() / "damaged.pst", copy = dir.path() / "copy.pst";
+    test::make_store_with_damaged_folder(src);
+    std::string out;
+    EXPECT_EQ(run(quote(PSTCOPY_EXE) + " " + quote(src) + " " + quote(copy) + " --format ansi --encryption none", &out), 1)
+        << out;
+    // The folder that cannot be listed, once, with its path and the library's description.
+    const std::string line = "items of \\\\Damaged store\\Damaged: The file is damaged: ";
+    const size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("copied 5 folders, 6 items, 0 associated items; 0 failed; 1 unreadable lists;"), std::string::npos)
+        << out;
+    CheckReport r = check_pst(copy, CheckOptions{true});
+    EXPECT_TRUE(r.ok()) << (r.faults.empty() ? "" : r.faults[0]);
+    const std::map<std::string, std::vector<std::u16string>> want = {
+        {"\\Deleted Items", {}},
+        {"\\Before", {u"Before 1", u"Before 2", u"Before 3"}},
+        {"\\Damaged", {}},
+        {"\\After", {u"After 1", u"After 2"}},
+        {"\\After\\Deep", {u"Deep 1"}},
+    };
+    EXPECT_EQ(subjects_by_folder(copy), want);
+}
+
+// Every sample with items in two folders or more, the fullest folder's contents table damaged:
+// the copy holds every other folder's items.
+TEST(PstcopyTest, ASampleWithOneDamagedFolderKeepsEveryOtherFolder) {
+    if (!test::samples_present()) GTEST_SKIP() << "samples not found at " << test::samples_dir();
+    TempDir dir;
+    int samples = 0;
+    for (const test::Sample& sample : test::all_samples()) {
+        const fs::path damaged = dir.path() / sample.file, copy = dir.path() / "copy.pst";
+        fs::copy_file(test::sample_path(sample), damaged, fs::copy_options::overwrite_existing);
+        fs::permissions(damaged, fs::perms::owner_write, fs::perm_options::add);
+        // Item counts by the copy's folder path (the source's Deleted Items under the copy's name).
+        std::map<std::string, size_t> want;
+        std::string damaged_path;
+        {
+            Store src = Store::open(damaged, test::password_of(sample));
+            const std::u16string top = src.root_folder().path();
+            std::string bin;
+            for (const Folder& f : src.root_folder().subfolders())
+                if (f.nid() == wastebasket_of(src)) bin = "\\" + to_utf8(f.name());
+            size_t fullest = 0, holding = 0;
+            ndb::Nid fullest_nid = 0;
+            src.walk([&](const Folder& f, int depth) {
+                if (depth == 0) return;
+                std::string path = to_utf8(f.path().substr(top.size()));
+                if (!bin.empty() && (path == bin || path.rfind(bin + "\\", 0) == 0))
+                    path = "\\Deleted Items" + path.substr(bin.size());
+                want[path] += f.item_count();
+                holding += f.item_count() > 0;
+                if (f.item_count() > fullest) {
+                    fullest = f.item_count();
+                    fullest_nid = f.nid();
+                    damaged_path = path;
+                }
+            });
+            if (holding < 2) continue;
+            want[damaged_path] -= fullest;
+            test::damage_node_data(damaged, ndb::with_type(fullest_nid, ndb::NidType::ContentsTable));
+        }
+        SCOPED_TRACE(std::string(sample.file) + ", damaged: " + damaged_path);
+        ++samples;
+        std::string out;
+        EXPECT_EQ(run(quote(PSTCOPY_EXE) + " " + quote(damaged) + " " + quote(copy) +
+                          " --format unicode --encryption none --replace" +
+                          (sample.password ? std::string(" --source-password ") + sample.password : ""),
+                      &out),
+                  1)
+            << out;
+        EXPECT_NE(out.find("items of "), std::string::npos) << out;
+        std::map<std::string, size_t> got;
+        for (const auto& [path, subjects] : subjects_by_folder(copy)) got[path] = subjects.size();
+        for (const auto& [path, count] : want) EXPECT_EQ(got[path], count) << path;
+    }
+    EXPECT_GE(samples, 5);
+}
+
+std::string file_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PstcopyTest, ACopyThatStopsLeavesNoPartialFileUnlessAsked) {
+    TempDir dir;
+    const fs::path gen = dir.path() / "gen.pst", existing = dir.path() / "existing.pst", copy = dir.path() / "copy.pst";
+    std::string out;
+    ASSERT_EQ(run(quote(PSTGEN_EXE) + " " + quote(gen) + " --size-mb 3 --seed 5 --quiet", &out), 0) << out;
+    { std::ofstream(existing) << "someone else's file"; }
+    const std::string source = file_bytes(gen);
+    // The target cannot be written past 500 KB (a full disk): SIGXFSZ ignored, the write fails.
+    const std::string small_disk = "sh -c \"trap '' XFSZ; ulimit -f 1000; exec \\\"\\$0\\\" \\\"\\$@\\\"\" ";
+    struct Case {
+        const char* what;
+        std::string command;
+        fs::path target;
+        bool target_left;
+    } cases[] = {
+        {"the source cannot be opened", quote(PSTCOPY_EXE) + " " + quote(dir.path() / "none.pst") + " " + quote(copy), copy, false},
+        {"the target exists", quote(PSTCOPY_EXE) + " " + quote(gen) + " " + quote(existing), existing, true},
+        {"the target is the source", quote(PSTCOPY_EXE) + " " + quote(gen) + " " + quote(gen) + " --replace", gen, true},
+        {"the target's folder is missing", quote(PSTCOPY_EXE) + " " + quote(gen) + " " + quote(dir.path() / "no" / "x.pst"),
+         dir.path() / "no" / "x.pst", false},
+        {"the disk is full", small_disk + quote(PSTCOPY_EXE) + " " + quote(gen) + " " + quote(copy), copy, false},
+        {"the disk is full, --keep-partial", small_disk + quote(PSTCOPY_EXE) + " " + quote(gen) + " " + quote(copy) + " --keep-partial",
+         copy, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(c.command + " --format unicode --encryption none --quiet", &out), 3) << out;
+        EXPECT_NE(out.find("pstcopy: "), std::string::npos) << out;
+        EXPECT_EQ(fs::exists(c.target), c.target_left) << out;
+    }
+    EXPECT_EQ(file_bytes(existing), "someone else's file");
+    EXPECT_TRUE(file_bytes(gen) == source) << "the source changed";
+    // What was kept holds what the last commit held, and is sound.
+    CheckReport r = check_pst(copy, CheckOptions{true});
+    EXPECT_TRUE(r.ok()) << (r.faults.empty() ? "" : r.faults[0]);
+    EXPECT_NO_THROW(subjects_by_folder(copy));
 }
 
 }  // namespace

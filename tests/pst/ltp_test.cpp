@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ndb_image.h"
-#include "pst/properties.h"
-#include "pst/text.h"
+#include "pst/messaging/properties.h"
+#include "pst/util/text.h"
 
 using namespace pst;
 using pst::test::heap_block;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "pst/file.h"
-#include "pst/ltp.h"
-#include "pst/ndb.h"
+#include "pst/ltp/ltp.h"
+#include "pst/ndb/ndb.h"
+#include "pst/util/file.h"
 
 namespace pst::test {
 

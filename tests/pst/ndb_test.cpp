@@ -6,9 +6,9 @@
 #include <numeric>
 
 #include "ndb_image.h"
-#include "pst/crc.h"
-#include "pst/crypt.h"
-#include "pst/ndb.h"
+#include "pst/ndb/ndb.h"
+#include "pst/util/crc.h"
+#include "pst/util/crypt.h"
 
 using namespace pst;
 using pst::test::NdbImage;

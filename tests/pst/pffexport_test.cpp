@@ -14,8 +14,8 @@
 #include <set>
 #include <sstream>
 
-#include "pst/store.h"
-#include "pst/text.h"
+#include "pst/messaging/store.h"
+#include "pst/util/text.h"
 #include "samples.h"
 
 namespace fs = std::filesystem;

@@ -2,6 +2,11 @@
 # under wine through RUNNER):
 #   cmake -DPSTDUMP=<exe> [-DRUNNER=<wine-run.sh>] -DSAMPLES=<dir> -DDATA=<dir> -P pstdump_check.cmake
 set(failures 0)
+if(NOT EXISTS ${SAMPLES}/uni-fai-items.pst)
+  # The line scripts/test counts among the skipped tests.
+  message("sample PST files not found at ${SAMPLES}: skipped")
+  return()
+endif()
 
 function(run_pstdump)
   execute_process(COMMAND ${RUNNER} ${PSTDUMP} ${ARGN}

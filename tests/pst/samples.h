@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "pst/crypt.h"
-#include "pst/ndb_format.h"
-#include "pst/text.h"
+#include "pst/ndb/ndb_format.h"
+#include "pst/util/crypt.h"
+#include "pst/util/text.h"
 
 namespace pst::test {
 

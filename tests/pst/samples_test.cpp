@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "pst/crc.h"
-#include "pst/store.h"
-#include "pst/text.h"
+#include "pst/messaging/store.h"
+#include "pst/util/crc.h"
+#include "pst/util/text.h"
 #include "samples.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // 8-bit text in the code pages items declare, and the UTF-8 the tools print.
 #include <gtest/gtest.h>
 
-#include "pst/text.h"
+#include "pst/util/text.h"
 
 using namespace pst;
 

@@ -8,13 +8,14 @@
 #include <fstream>
 #include <random>
 
-#include "pst/check.h"
-#include "pst/crc.h"
-#include "pst/ltp_writer.h"
-#include "pst/ndb_writer.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/check/check.h"
+#include "pst/ltp/ltp_writer.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/ndb/ndb_writer.h"
+#include "pst/util/crc.h"
+#include "pst/util/text.h"
+#include "fixtures.h"
 #include "samples.h"
 
 namespace {
@@ -846,6 +847,42 @@ TEST(StoreWriterTest, CopiesOfRealItemsReadBackAsTheirSources) {
                 EXPECT_EQ(b.is_embedded_message(), a.is_embedded_message());
             }
         }
+    }
+}
+
+TEST(StoreWriterTest, TwoSourcePropertiesThatBecomeOneKeepTheFirstAndCountTheOther) {
+    TempFile source("names_src.pst"), f("names.pst");
+    test::make_store_with_colliding_names(source.path());
+    Store src = Store::open(source.path());
+    size_t naming_first = 0;
+    for (const auto& [id, named] : src.name_to_id_map().entries()) naming_first += named == test::CollidingNames::first();
+    ASSERT_EQ(naming_first, 2u) << "the fixture's map names the property twice";
+    Message m = src.folder_by_path(u"\\\\Names\\Inbox")->item(0);
+    for (Format format : {Format::Unicode, Format::Ansi}) {
+        SCOPED_TRACE(to_string(format));
+        NewStoreOptions o;
+        o.format = format;
+        {
+            auto w = StoreWriter::create(f.path(), o, true);
+            auto item = w->add_item(w->root_folder(), u"IPM.Note");
+            item->copy_from(m);
+            item->save();
+            // One in the item's properties, one in its recipient's.
+            EXPECT_EQ(item->report().skipped_properties, 2u);
+            w->close();
+        }
+        expect_clean(f.path());
+        Store s = Store::open(f.path());
+        Message copy = s.root_folder().item(0);
+        EXPECT_EQ(copy.subject(), test::CollidingNames::kSubject);
+        std::vector<Property> named;
+        for (const Property& p : copy.properties().list())
+            if (p.named) named.push_back(p);
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_TRUE(*named[0].named == test::CollidingNames::first());
+        EXPECT_EQ(copy.properties().get_int32(named[0].id()), test::CollidingNames::kItemValue);
+        ASSERT_EQ(copy.recipient_count(), 1u);
+        EXPECT_EQ(copy.recipient(0).properties().get_int32(named[0].id()), test::CollidingNames::kRecipientValue);
     }
 }
 

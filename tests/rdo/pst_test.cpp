@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "dispatch_client.h"
-#include "pst/check.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
+#include "fixtures.h"
+#include "pst/check/check.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
 #include "rdo/standin.h"
 #include "standin_registration.h"
 
@@ -66,8 +67,10 @@ class PstFiles : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     SetEnvironmentVariableW(rdo::kFailEnvVar, nullptr);
-    if (!std::filesystem::exists(std::filesystem::path(SamplesDir()))) GTEST_SKIP() << "no sample PST files here";
+    if (NeedsSamples() && !std::filesystem::exists(std::filesystem::path(SamplesDir())))
+      GTEST_SKIP() << "no sample PST files here";
   }
+  virtual bool NeedsSamples() const { return true; }
   void TearDown() override { CoUninitialize(); }
 
   static Obj NewSession() {
@@ -284,7 +287,13 @@ class NewPstFiles : public PstFiles {
   static Obj Root(const Obj& s) { return s.GetObj(id::kStores).GetObj(id::kPrimaryStore).GetObj(id::kRootFolder); }
 };
 
-TEST_F(NewPstFiles, EveryFormatEncryptionAndPassword) {
+// Tests on stores made here: no sample needed.
+class GeneratedPstFiles : public NewPstFiles {
+ protected:
+  bool NeedsSamples() const override { return false; }
+};
+
+TEST_F(GeneratedPstFiles, EveryFormatEncryptionAndPassword) {
   ScratchDir dir;
   struct Case {
     Arg format;
@@ -424,7 +433,7 @@ TEST_F(NewPstFiles, SavesShareCommitsAndTheFileIsSoundBetweenThem) {
             static_cast<size_t>(saves));
 }
 
-TEST_F(NewPstFiles, FolderRulesAndNoFileWrittenOver) {
+TEST_F(GeneratedPstFiles, FolderRulesAndNoFileWrittenOver) {
   ScratchDir dir;
   const std::wstring path = dir.Path() + L"\\rules.pst";
   Obj s = NewSession();
@@ -469,6 +478,69 @@ TEST_F(NewPstFiles, FolderRulesAndNoFileWrittenOver) {
     EXPECT_EQ(o.scode, c.status) << std::hex << o.scode << " " << std::string(o.description.begin(), o.description.end());
     EXPECT_FALSE(o.description.empty());
   }
+}
+
+// An item whose source map names one property under two ids is copied with the first value.
+TEST_F(GeneratedPstFiles, CopiesOfItemsWhoseNamedPropertiesBecomeOne) {
+  ScratchDir dir;
+  const std::wstring sourcePath = dir.Path() + L"\\names.pst", targetPath = dir.Path() + L"\\copy.pst";
+  pst::test::make_store_with_colliding_names(std::filesystem::path(sourcePath));
+  for (long format : {2L, 3L}) {
+    SCOPED_TRACE(format);
+    DeleteFileW(targetPath.c_str());
+    Obj source = NewSession(), target = NewSession();
+    ASSERT_TRUE(OpenSource(source, sourcePath, nullptr).Ok());
+    ASSERT_TRUE(Create(target, targetPath, Arg::I4(format), L"COPY", Arg::Missing(), Arg::I4(1)).Ok());
+    CopyTree(Root(source), Root(target));
+    ASSERT_TRUE(target.Call(id::kLogOff).Ok());
+    ASSERT_TRUE(source.Call(id::kLogOff).Ok());
+
+    pst::CheckReport report = pst::check_pst(std::filesystem::path(targetPath), pst::CheckOptions{true});
+    EXPECT_TRUE(report.ok()) << Faults(report);
+    pst::Store to = pst::Store::open(std::filesystem::path(targetPath));
+    std::optional<pst::Folder> inbox = to.folder_by_path(u"\\\\COPY\\Inbox");
+    ASSERT_TRUE(inbox.has_value());
+    ASSERT_EQ(inbox->item_count(), 1u);
+    pst::Message m = inbox->item(0);
+    EXPECT_EQ(m.subject(), pst::test::CollidingNames::kSubject);
+    std::optional<int32_t> value;
+    for (const pst::Property& p : m.properties().list())
+      if (p.named && *p.named == pst::test::CollidingNames::first()) value = m.properties().get_int32(p.id());
+    EXPECT_EQ(value, pst::test::CollidingNames::kItemValue);
+  }
+}
+
+// A folder whose items cannot be listed fails its calls, every time, and never passes for an empty
+// folder; the folders beside and after it read as they are.
+TEST_F(GeneratedPstFiles, AFolderWhoseItemsCannotBeListedFailsItsCalls) {
+  ScratchDir dir;
+  const std::wstring path = dir.Path() + L"\\damaged.pst";
+  pst::test::make_store_with_damaged_folder(std::filesystem::path(path));
+  Obj session = NewSession();
+  ASSERT_TRUE(OpenSource(session, path, nullptr).Ok());
+  Obj damaged = session.CallObj(id::kFolderByPath, {Arg::Text(L"\\\\Damaged store\\Damaged")});
+  ASSERT_TRUE(damaged);
+  Obj items = damaged.GetObj(id::kItems);
+  ASSERT_TRUE(items);
+  auto expectDamaged = [](const Outcome& o) {
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(o.scode, rdo::kStatusCorrupt) << std::hex << o.scode;
+    EXPECT_THAT(std::string(o.description.begin(), o.description.end()), ::testing::HasSubstr("damaged"));
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    expectDamaged(items.Get(id::kCount));
+    expectDamaged(items.Get(id::kItem, {Arg::UI4(1)}));
+  }
+  for (const pst::test::DamagedFolder::Folder& f : pst::test::DamagedFolder::folders()) {
+    if (std::u16string(f.name) == u"Damaged") continue;
+    std::wstring folderPath = L"\\\\Damaged store\\" + (f.parent ? Wide(f.parent) + L"\\" : L"") + Wide(f.name);
+    Obj folder = session.CallObj(id::kFolderByPath, {Arg::Text(folderPath)});
+    ASSERT_TRUE(folder) << std::string(folderPath.begin(), folderPath.end());
+    Obj other = folder.GetObj(id::kItems);
+    EXPECT_EQ(other.Get(id::kCount).Int(), static_cast<long>(f.items));
+    EXPECT_EQ(other.GetObj(id::kItem, {Arg::UI4(1)}).Get(id::kSubject).Text(), Wide(f.name) + L" 1");
+  }
+  EXPECT_TRUE(session.Call(id::kLogOff).Ok());
 }
 
 }  // namespace

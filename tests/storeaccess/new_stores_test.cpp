@@ -11,8 +11,8 @@
 #include <string>
 
 #include "RDOWrappers.h"
-#include "pst/check.h"
-#include "pst/store.h"
+#include "pst/check/check.h"
+#include "pst/messaging/store.h"
 
 namespace {
 

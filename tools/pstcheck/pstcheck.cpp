@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pst/check.h"
-#include "pst/text.h"
+#include "pst/check/check.h"
+#include "pst/util/text.h"
 
 namespace {
 

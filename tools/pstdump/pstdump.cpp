@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "pst/store.h"
-#include "pst/text.h"
+#include "pst/messaging/store.h"
+#include "pst/util/text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pst/crc.h"
-#include "pst/store_writer.h"
-#include "pst/text.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/util/crc.h"
+#include "pst/util/text.h"
 
 namespace pstgen {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "pst/crypt.h"
-#include "pst/ndb_format.h"
+#include "pst/ndb/ndb_format.h"
+#include "pst/util/crypt.h"
 
 namespace pstgen {
 

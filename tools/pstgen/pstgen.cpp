@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "generator.h"
-#include "pst/error.h"
-#include "pst/text.h"
+#include "pst/util/error.h"
+#include "pst/util/text.h"
 
 namespace {
 

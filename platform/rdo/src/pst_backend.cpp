@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "pst/error.h"
-#include "pst/store.h"
-#include "pst/store_writer.h"
+#include "pst/messaging/store.h"
+#include "pst/messaging/store_writer.h"
+#include "pst/util/error.h"
 #include "rdo/standin.h"
 
 namespace rdo {
