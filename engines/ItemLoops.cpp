@@ -60,6 +60,8 @@ void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOFolder& folder, CRDOSe
   page.m_progressItems.SetPos(0);
   page.m_progressItems.SetRange32(0, nCount);
   page.m_progressItems.SetStep(1);
+  CProgressSteps bar(page.m_progressItems, static_cast<int>(nCount));
+  CStatusPacer status(page.m_staticItemStatus);
 
   long i = 1;
   try {
@@ -78,7 +80,7 @@ void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOFolder& folder, CRDOSe
           CString strStatus;
           strStatus.Format(L"%s %d %s %d%s", L"Saving email", static_cast<int>(i), L"from", static_cast<int>(nCount),
                            L": ");
-          page.m_staticItemStatus.SetWindowText(strStatus + item.GetSubject());
+          status.Show(strStatus + item.GetSubject());
           if (run.bTargetFull) {
             run.report.ItemsNotCopied(1, strFolderPath, L"The new PST file \"" + run.strTargetFile +
                                                             L"\" reached the size limit of its format.");
@@ -96,7 +98,7 @@ void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOFolder& folder, CRDOSe
         }
       }
       item.ReleaseDispatch();
-      page.m_progressItems.SetPos(static_cast<int>(i));
+      bar.SetPos(static_cast<int>(i));
     }
   } catch (CException* e) {
     e->Delete();
@@ -106,7 +108,8 @@ void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOFolder& folder, CRDOSe
   }
   target.ReleaseDispatch();
   items.ReleaseDispatch();
-  page.m_progressItems.SetPos(static_cast<int>(nCount));
+  status.Flush();
+  bar.SetPos(static_cast<int>(nCount));
 }
 
 // One loop call: every source folder the selected path stands for, each walked once.

@@ -43,6 +43,8 @@ int CVeltSplitPSTBySizeDlg::SplitBySize(CString strDestFolder, CString strPasswo
         m_progressTotal.ShowWindow(SW_SHOW);
         m_progressTotal.SetPos(0);
         m_progressTotal.SetRange32(0, m_nTotalItems);
+        m_run.runBar.reset(new CProgressSteps(m_progressTotal, m_nTotalItems));
+        m_run.runStatus.reset(new CStatusPacer(m_staticStatus));
         strRootPath = sourceRoot.GetPath();
       }
       m_run.sourceFolders.Build(source);
@@ -61,6 +63,7 @@ int CVeltSplitPSTBySizeDlg::SplitBySize(CString strDestFolder, CString strPasswo
       }
     }
 
+    if (m_run.runStatus) m_run.runStatus->Flush();
     // A store still open here (a stop before the last folder) is closed as it is, unpruned.
     source.End();
     if (m_bOutputOpen) CloseNewStore(output, m_run, m_run.strTargetFile);
@@ -107,7 +110,7 @@ void CVeltSplitPSTBySizeDlg::CopyFolderTree(CRDOFolder& source, CRDOFolder& targ
 void CVeltSplitPSTBySizeDlg::DeleteEmptyFolders(CRDOFolder folder) {
   DeleteEmptyFoldersOf(folder, [this] {
     ++m_nProcessedItems;
-    m_progressTotal.SetPos(m_nProcessedItems);
+    if (m_run.runBar) m_run.runBar->SetPos(m_nProcessedItems);
   });
 }
 
@@ -191,7 +194,7 @@ void CVeltSplitPSTBySizeDlg::CopyFolderItemsBySize(CRDOSession* pSource, CRDOSes
         CString strSubject = item.GetSubject();
         CString strStatus;
         strStatus.Format(L"%s %d %s %d%s", L"Saving email", static_cast<int>(j), L"from", static_cast<int>(nCount), L": ");
-        m_staticStatus.SetWindowText(strStatus + strSubject);
+        m_run.runStatus->Show(strStatus + strSubject);
 
         if (item.m_lpDispatch == nullptr) {
           m_run.report.ItemsNotCopied(1, folderPath, FailureSince(nBefore, L"The item could not be read."));
@@ -230,7 +233,7 @@ void CVeltSplitPSTBySizeDlg::CopyFolderItemsBySize(CRDOSession* pSource, CRDOSes
         item.ReleaseDispatch();
         if (m_bOutputOpen && m_llCurrentSize > m_llSplitSize) CloseOutputStore(pOutput);
         ++m_nProcessedItems;
-        m_progressTotal.SetPos(m_nProcessedItems);
+        m_run.runBar->SetPos(m_nProcessedItems);
       }
     }
     // The last selected folder closes the store still open, also after a stop.

@@ -2,6 +2,8 @@
 // it: what could not be done so far, the index of the source folders, and the new file being filled.
 #pragma once
 
+#include <memory>
+
 #include "RunReport.h"
 #include "StoreSteps.h"
 
@@ -16,6 +18,8 @@ struct CSplitRun {
     bTargetFull = FALSE;
     nItemsInFile = 0;
     bRunEnded = FALSE;
+    runBar.reset();
+    runStatus.reset();
   }
   // A new file to fill.
   void StartFile(const CString& strPath) {
@@ -34,6 +38,9 @@ struct CSplitRun {
   // Something the run cannot go on without failed (a new file could not be made): the loops end as
   // after a stop, and the run ends with what it made.
   BOOL bRunEnded;
+  // A bar and a status line that span the whole run (the split by size's), paced.
+  std::unique_ptr<CProgressSteps> runBar;
+  std::unique_ptr<CStatusPacer> runStatus;
 };
 
 // How many items the first page counted in the source folders of this exact path; what a folder

@@ -34,6 +34,48 @@ CString FailureSince(long nBefore, LPCTSTR lpszOtherwise) {
   return lpszOtherwise;
 }
 
+// ---- what the page shows while a run works ----
+
+namespace {
+const DWORD kDisplayInterval = 40;  // milliseconds: 25 changes a second
+}
+
+CProgressSteps::CProgressSteps(CProgressCtrl& bar, int nRange)
+    : m_bar(bar), m_nRange(nRange), m_nWidth(0), m_nDrawn(-1), m_dwLastSent(0) {
+  CRect rect;
+  if (m_bar.GetSafeHwnd() != nullptr) m_bar.GetClientRect(&rect);
+  m_nWidth = rect.Width() > 0 ? rect.Width() : 1;
+}
+
+void CProgressSteps::SetPos(int nPos) {
+  int nDrawn = m_nRange > 0 ? static_cast<int>(static_cast<LONGLONG>(nPos) * m_nWidth / m_nRange) : 0;
+  DWORD dwNow = ::GetTickCount();
+  if (nPos != 0 && nPos < m_nRange && (nDrawn == m_nDrawn || dwNow - m_dwLastSent < kDisplayInterval)) return;
+  m_nDrawn = nDrawn;
+  m_dwLastSent = dwNow;
+  m_bar.SetPos(nPos);
+}
+
+CStatusPacer::CStatusPacer(CWnd& status) : m_status(status), m_dwLastShown(0), m_bPending(FALSE) {}
+
+void CStatusPacer::Show(const CString& strText) {
+  DWORD dwNow = ::GetTickCount();
+  if (m_dwLastShown != 0 && dwNow - m_dwLastShown < kDisplayInterval) {
+    m_strPending = strText;
+    m_bPending = TRUE;
+    return;
+  }
+  m_status.SetWindowText(strText);
+  m_dwLastShown = dwNow != 0 ? dwNow : 1;
+  m_bPending = FALSE;
+}
+
+void CStatusPacer::Flush() {
+  if (!m_bPending) return;
+  m_status.SetWindowText(m_strPending);
+  m_bPending = FALSE;
+}
+
 // ---- sessions ----
 
 CRDOSession* CreateRunSession(CWnd* pPage, BOOL bShowMessage) {

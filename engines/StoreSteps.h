@@ -13,6 +13,7 @@
 
 #include "RDOCallRule.h"
 #include "RDOWrappers.h"
+#include "afxcmn.h"
 #include "afxwin.h"
 
 // The status with which the store library refuses to save into a file that reached the size limit
@@ -22,6 +23,42 @@ const SCODE RDO_E_STORE_FULL = static_cast<SCODE>(0x8004010D);
 // The description of the latest call of this thread that failed after its retry when one failed since
 // the failure count was nBefore; lpszOtherwise when none did.
 CString FailureSince(long nBefore, LPCTSTR lpszOtherwise);
+
+// ---- what the page shows while a run works ----
+
+// A progress bar moved item by item: a position is sent when it changes what the bar draws, at
+// most every few hundredths of a second, and always at either end. A bar repaints at once on every
+// new position; under wine that costs more than copying a small item.
+class CProgressSteps {
+ public:
+  CProgressSteps(CProgressCtrl& bar, int nRange);
+  void SetPos(int nPos);
+
+ private:
+  CProgressCtrl& m_bar;
+  int m_nRange;
+  int m_nWidth;   // the bar's drawn width in pixels
+  int m_nDrawn;   // the length drawn for the last position sent; -1 before the first
+  DWORD m_dwLastSent;
+};
+
+// A status text that changes with every item, written at most every few hundredths of a second:
+// each text is a round trip to the page's thread and a repaint, and no one reads a thousand texts
+// a second. The text held back last is written by Flush (at the end of a loop), so the page ends
+// on the last item's text as if every one had been written.
+class CStatusPacer {
+ public:
+  explicit CStatusPacer(CWnd& status);
+  ~CStatusPacer() { Flush(); }
+  void Show(const CString& strText);
+  void Flush();
+
+ private:
+  CWnd& m_status;
+  DWORD m_dwLastShown;
+  CString m_strPending;
+  BOOL m_bPending;
+};
 
 // ---- sessions ----
 
