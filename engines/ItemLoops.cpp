@@ -42,18 +42,11 @@ Verdict ReadItemDate(CRDOItem& item, COleDateTime& dtDate) {
 // The walk over the items of one source folder: filter(item) decides which are copied; the status
 // text names every item that passes.
 template <class Filter>
-void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOFolder& folder, CRDOSession* pTarget,
+void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOItems& items, long nCount, CRDOSession* pTarget,
                        const CString& strFolderPath, const CString& strRootPath, Filter filter) {
   CSplitRun& run = page.m_run;
-  long nBefore = RDOCallRule::FailureCount();
-  CRDOItems items(folder.GetItems());
-  long nCount = items.GetCount();
-  if (RDOCallRule::FailureCount() != nBefore) {
-    run.report.ItemsNotCopied(RecordedItemCount(strFolderPath), strFolderPath,
-                              RDOCallRule::LastFailure().strDescription);
-    return;
-  }
   if (nCount <= 0) return;
+  long nBefore;
 
   CString strTargetFailure;
   CRDOItems target(TargetItemsFor(pTarget, strFolderPath, strRootPath, strTargetFailure));
@@ -117,17 +110,9 @@ template <class Filter>
 void CopySelectedFolderItems(CVeltPSTSplitDesPathDlg& page, CRDOSession* pSource, CRDOSession* pTarget,
                              const CString& strFolderPath, const CString& strRootPath, Filter filter) {
   try {
-    long nBefore = RDOCallRule::FailureCount();
-    std::vector<LPDISPATCH> folders = page.m_run.sourceFolders.FoldersOf(pSource, strFolderPath);
-    if (folders.empty()) {
-      page.m_run.report.ItemsNotCopied(RecordedItemCount(strFolderPath), strFolderPath,
-                                       FailureSince(nBefore, L"The folder could not be found in the source file."));
-      return;
-    }
-    std::vector<CRDOFolder> wrapped(folders.begin(), folders.end());
-    for (CRDOFolder& folder : wrapped) {
+    for (CSourceItems& source : SourceItemsOf(page.m_run, pSource, strFolderPath)) {
       if (page.m_nRunning == 0) break;
-      CopyItemsOfFolder(page, folder, pTarget, strFolderPath, strRootPath, filter);
+      CopyItemsOfFolder(page, source.items, source.nCount, pTarget, strFolderPath, strRootPath, filter);
     }
   } catch (CException* e) {
     e->Delete();
@@ -137,11 +122,42 @@ void CopySelectedFolderItems(CVeltPSTSplitDesPathDlg& page, CRDOSession* pSource
 
 }  // namespace
 
+namespace {
+
+// How many items the first page counted in the source folders of this exact path: what a folder
+// that can no longer be read is known to have held.
 int RecordedItemCount(const CString& strFolderPath) {
   int nCount = 0;
   for (const FolderRecord& record : theApp.m_vecFolders)
     if (record.strPath == strFolderPath) nCount += record.nItemCount;
   return nCount;
+}
+
+}  // namespace
+
+std::vector<CSourceItems> SourceItemsOf(CSplitRun& run, CRDOSession* pSource, const CString& strFolderPath) {
+  std::vector<CSourceItems> out;
+  long nBefore = RDOCallRule::FailureCount();
+  std::vector<LPDISPATCH> folders = run.sourceFolders.FoldersOf(pSource, strFolderPath);
+  if (folders.empty()) {
+    run.report.ItemsNotCopied(RecordedItemCount(strFolderPath), strFolderPath,
+                              FailureSince(nBefore, L"The folder could not be found in the source file."));
+    return out;
+  }
+  std::vector<CRDOFolder> wrapped(folders.begin(), folders.end());
+  for (CRDOFolder& folder : wrapped) {
+    nBefore = RDOCallRule::FailureCount();
+    CSourceItems source;
+    source.items.AttachDispatch(folder.GetItems());
+    source.nCount = source.items.GetCount();
+    if (RDOCallRule::FailureCount() != nBefore) {
+      run.report.ItemsNotCopied(RecordedItemCount(strFolderPath), strFolderPath,
+                                RDOCallRule::LastFailure().strDescription);
+      continue;
+    }
+    out.push_back(source);
+  }
+  return out;
 }
 
 // ---- the folder tree ----

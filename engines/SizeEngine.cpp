@@ -154,24 +154,10 @@ void CVeltSplitPSTBySizeDlg::CloseOutputStore(CRDOSession* pOutput) {
 void CVeltSplitPSTBySizeDlg::CopyFolderItemsBySize(CRDOSession* pSource, CRDOSession* pOutput, CString folderPath,
                                                    CString rootPath, int folderIndex) {
   try {
-    long nBefore = RDOCallRule::FailureCount();
-    std::vector<LPDISPATCH> found = m_run.sourceFolders.FoldersOf(pSource, folderPath);
-    if (found.empty()) {
-      m_run.report.ItemsNotCopied(RecordedItemCount(folderPath), folderPath,
-                                  FailureSince(nBefore, L"The folder could not be found in the source file."));
-      return;
-    }
-    std::vector<CRDOFolder> folders(found.begin(), found.end());
     BOOL bAnyItems = FALSE;
-    for (CRDOFolder& folder : folders) {
-      nBefore = RDOCallRule::FailureCount();
-      CRDOItems items(folder.GetItems());
-      long nCount = items.GetCount();
-      if (RDOCallRule::FailureCount() != nBefore) {
-        m_run.report.ItemsNotCopied(RecordedItemCount(folderPath), folderPath,
-                                    RDOCallRule::LastFailure().strDescription);
-        continue;
-      }
+    for (CSourceItems& source : SourceItemsOf(m_run, pSource, folderPath)) {
+      CRDOItems& items = source.items;
+      long nCount = source.nCount;
       if (nCount <= 0) continue;
       bAnyItems = TRUE;
 
@@ -189,7 +175,7 @@ void CVeltSplitPSTBySizeDlg::CopyFolderItemsBySize(CRDOSession* pSource, CRDOSes
           m_bFolderChanged = 0;
         }
 
-        nBefore = RDOCallRule::FailureCount();
+        long nBefore = RDOCallRule::FailureCount();
         CRDOItem item(items.GetItem(CRDOArg::Index(static_cast<ULONG>(j))));
         CString strSubject = item.GetSubject();
         CString strStatus;

@@ -43,6 +43,13 @@ struct CSplitRun {
   std::unique_ptr<CStatusPacer> runStatus;
 };
 
-// How many items the first page counted in the source folders of this exact path; what a folder
-// that can no longer be read is known to have held.
-int RecordedItemCount(const CString& strFolderPath);
+// The items of one source folder, and how many there are.
+struct CSourceItems {
+  CRDOItems items;
+  long nCount = 0;
+};
+
+// The items of every source folder a selected path stands for (see CSourceFolderIndex), in tree
+// order. A folder that cannot be found, or whose items cannot be listed, goes to the run's report
+// with as many items as the first page counted in it, and is left out.
+std::vector<CSourceItems> SourceItemsOf(CSplitRun& run, CRDOSession* pSource, const CString& strFolderPath);
