@@ -1,7 +1,5 @@
 // The destination page's routines that fill a new store: the folder-tree copy and the pruning, the
 // four item loops with their filters, and the profile step of a split per folder.
-#include <cmath>
-
 #include "CorvanePSTSplitProj.h"
 #include "FileNames.h"
 #include "VeltPSTSplitDesPathDlg.h"
@@ -46,7 +44,6 @@ void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOItems& items, long nCo
                        const CString& strFolderPath, const CString& strRootPath, Filter filter) {
   CSplitRun& run = page.m_run;
   if (nCount <= 0) return;
-  long nBefore;
 
   CString strTargetFailure;
   CRDOItems target(TargetItemsFor(pTarget, strFolderPath, strRootPath, strTargetFailure));
@@ -60,7 +57,7 @@ void CopyItemsOfFolder(CVeltPSTSplitDesPathDlg& page, CRDOItems& items, long nCo
   try {
     for (; i <= nCount; ++i) {
       if (page.m_nRunning == 0) break;
-      nBefore = RDOCallRule::FailureCount();
+      long nBefore = RDOCallRule::FailureCount();
       CRDOItem item(items.GetItem(CRDOArg::Index(static_cast<ULONG>(i))));
       if (item.m_lpDispatch == nullptr) {
         run.report.ItemsNotCopied(1, strFolderPath, FailureSince(nBefore, L"The item could not be read."));
@@ -119,10 +116,6 @@ void CopySelectedFolderItems(CVeltPSTSplitDesPathDlg& page, CRDOSession* pSource
   } catch (...) {
   }
 }
-
-}  // namespace
-
-namespace {
 
 // How many items the first page counted in the source folders of this exact path: what a folder
 // that can no longer be read is known to have held.

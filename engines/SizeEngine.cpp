@@ -64,6 +64,7 @@ int CVeltSplitPSTBySizeDlg::SplitBySize(CString strDestFolder, CString strPasswo
     }
 
     if (m_run.runStatus) m_run.runStatus->Flush();
+    if (m_run.runBar) m_run.runBar->Flush();
     // A store still open here (a stop before the last folder) is closed as it is, unpruned.
     source.End();
     if (m_bOutputOpen) CloseNewStore(output, m_run, m_run.strTargetFile);

@@ -41,7 +41,7 @@ const DWORD kDisplayInterval = 40;  // milliseconds: 25 changes a second
 }
 
 CProgressSteps::CProgressSteps(CProgressCtrl& bar, int nRange)
-    : m_bar(bar), m_nRange(nRange), m_nWidth(0), m_nDrawn(-1), m_dwLastSent(0) {
+    : m_bar(bar), m_nRange(nRange), m_nWidth(0), m_nDrawn(-1), m_dwLastSent(0), m_nHeld(-1) {
   CRect rect;
   if (m_bar.GetSafeHwnd() != nullptr) m_bar.GetClientRect(&rect);
   m_nWidth = rect.Width() > 0 ? rect.Width() : 1;
@@ -50,10 +50,20 @@ CProgressSteps::CProgressSteps(CProgressCtrl& bar, int nRange)
 void CProgressSteps::SetPos(int nPos) {
   int nDrawn = m_nRange > 0 ? static_cast<int>(static_cast<LONGLONG>(nPos) * m_nWidth / m_nRange) : 0;
   DWORD dwNow = ::GetTickCount();
-  if (nPos != 0 && nPos < m_nRange && (nDrawn == m_nDrawn || dwNow - m_dwLastSent < kDisplayInterval)) return;
+  if (nPos != 0 && nPos < m_nRange && (nDrawn == m_nDrawn || dwNow - m_dwLastSent < kDisplayInterval)) {
+    m_nHeld = nPos;
+    return;
+  }
   m_nDrawn = nDrawn;
   m_dwLastSent = dwNow;
+  m_nHeld = -1;
   m_bar.SetPos(nPos);
+}
+
+void CProgressSteps::Flush() {
+  if (m_nHeld < 0) return;
+  m_bar.SetPos(m_nHeld);
+  m_nHeld = -1;
 }
 
 CStatusPacer::CStatusPacer(CWnd& status) : m_status(status), m_dwLastShown(0), m_bPending(FALSE) {}

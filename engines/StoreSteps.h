@@ -33,6 +33,8 @@ class CProgressSteps {
  public:
   CProgressSteps(CProgressCtrl& bar, int nRange);
   void SetPos(int nPos);
+  // Sends the last position held back.
+  void Flush();
 
  private:
   CProgressCtrl& m_bar;
@@ -40,6 +42,7 @@ class CProgressSteps {
   int m_nWidth;   // the bar's drawn width in pixels
   int m_nDrawn;   // the length drawn for the last position sent; -1 before the first
   DWORD m_dwLastSent;
+  int m_nHeld;    // the last position held back; -1 when none is
 };
 
 // A status text that changes with every item, written at most every few hundredths of a second:
