@@ -8,6 +8,8 @@
 #include "pst/check/check.h"
 #include "pst/util/text.h"
 
+#include "tool_main.h"
+
 namespace {
 
 int run(const std::vector<std::string>& args, const std::vector<std::filesystem::path>& paths) {
@@ -50,25 +52,4 @@ int run(const std::vector<std::string>& args, const std::vector<std::filesystem:
 
 }  // namespace
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    std::vector<std::filesystem::path> paths;
-    for (int i = 1; i < argc; ++i) {
-        std::u16string w(reinterpret_cast<const char16_t*>(argv[i]));
-        args.push_back(pst::to_utf8(w));
-        paths.emplace_back(argv[i]);
-    }
-    return run(args, paths);
-}
-#else
-int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    std::vector<std::filesystem::path> paths;
-    for (int i = 1; i < argc; ++i) {
-        args.emplace_back(argv[i]);
-        paths.emplace_back(argv[i]);
-    }
-    return run(args, paths);
-}
-#endif
+PST_TOOL_MAIN(run)

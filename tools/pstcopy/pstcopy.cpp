@@ -22,6 +22,8 @@
 #include "pst/messaging/store_writer.h"
 #include "pst/util/text.h"
 
+#include "tool_main.h"
+
 namespace {
 
 struct Totals {
@@ -258,24 +260,4 @@ int run(const std::vector<std::string>& args, const std::vector<std::filesystem:
 
 }  // namespace
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    std::vector<std::filesystem::path> paths;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(pst::to_utf8(std::u16string(reinterpret_cast<const char16_t*>(argv[i]))));
-        paths.emplace_back(argv[i]);
-    }
-    return run(args, paths);
-}
-#else
-int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    std::vector<std::filesystem::path> paths;
-    for (int i = 1; i < argc; ++i) {
-        args.emplace_back(argv[i]);
-        paths.emplace_back(argv[i]);
-    }
-    return run(args, paths);
-}
-#endif
+PST_TOOL_MAIN(run)
