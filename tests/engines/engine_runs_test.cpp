@@ -23,6 +23,7 @@
 #include "VeltSplitPSTBySizeDlg.h"
 #include "VeltSplitPSTSenderMailIdDlg.h"
 #include "fixture_store.h"
+#include "generator.h"
 #include "pst/messaging/store.h"
 #include "rdo/profiles.h"
 #include "rdo/standin.h"
@@ -369,6 +370,42 @@ TEST_F(EngineRuns, FoldersIntoOneKeepsEveryItemOfRealFiles) {
   }
 }
 
+// Mode 5 with every folder of real files: each folder's items in its own file at the folder's path,
+// every item of the source in one file.
+TEST_F(EngineRuns, PerFolderKeepsEveryItemOfRealFiles) {
+  SKIP_WITHOUT_SAMPLES();
+  cvtest::Watchdog dog(600000, "PerFolderSamples");
+  const struct {
+    const wchar_t* sample;
+    const wchar_t* password;
+  } samples[] = {{L"uni-all-item-kinds.pst", L""}, {L"uni-2003-permute-pw.pst", L"quickquick"},
+                 {L"uni-appointment-contact.pst", L""}};
+  for (const auto& s : samples) {
+    SCOPED_TRACE(Narrow(s.sample));
+    std::wstring source = pagetest::SamplePath(s.sample);
+    ASSERT_NE(nullptr, OpenSource(source, s.password));
+    CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SEPARATE_FOLDERS);
+    ASSERT_NE(nullptr, page);
+    TempFolder out;
+    RunOutcome run = SplitDest(page, out.Path());
+    ASSERT_TRUE(run.result && run.home);
+    EXPECT_TRUE(run.messages.empty()) << Narrow(run.messages.empty() ? L"" : run.messages[0]);
+    ASSERT_EQ(static_cast<size_t>(page->m_arrSelectedFolders.GetSize()), run.files.size());
+    std::map<std::wstring, std::vector<std::wstring>> together;
+    std::wstring stem = std::wstring(s.sample).substr(0, wcslen(s.sample) - 4);
+    for (size_t i = 0; i < run.files.size(); ++i) {
+      for (const auto& f : Read(run.files[i]).WithItems()) {
+        std::vector<std::wstring>& all = together[f.first];
+        all.insert(all.end(), f.second.begin(), f.second.end());
+        std::sort(all.begin(), all.end());
+      }
+      KeepForReaders(run.files[i], L"mode5__" + stem + L"__" + std::to_wstring(i));
+    }
+    EXPECT_EQ(Read(source, s.password).WithItems(), together);
+    ShowWindow(First(), SW_HIDE);
+  }
+}
+
 // Mode 5: one file per folder, named after the folder made fit for a file name; folders of the same
 // name get a file each; every file lies in the output folder and holds its own folder's items.
 TEST_F(EngineRuns, PerFolderNamesEveryFileAfterItsFolderSafely) {
@@ -479,6 +516,33 @@ TEST_F(EngineRuns, SizeSplitClosesEachFileOncePastTheLimit) {
   std::multiset<std::wstring> all;
   for (const auto& f : want.folders) all.insert(f.second.begin(), f.second.end());
   EXPECT_EQ(all, seen) << "every item in exactly one file";
+
+  // A generated store shaped like real mail (attachments, attached items, every kind of item).
+  std::wstring generated = m_sources.Path() + L"\\generated.pst";
+  pstgen::Options gen;
+  gen.size_mb = 12;
+  gen.seed = 5;
+  pstgen::generate(std::filesystem::path(generated), gen);
+  ASSERT_NE(nullptr, OpenSource(generated));
+  page = SizePage(L"5", L"MB");
+  ASSERT_NE(nullptr, page);
+  TempFolder outGenerated;
+  run = SplitSize(page, outGenerated.Path());
+  ASSERT_TRUE(run.result && run.home);
+  EXPECT_TRUE(run.messages.empty()) << Narrow(run.messages.empty() ? L"" : run.messages[0]);
+  ASSERT_GE(run.files.size(), 2u);
+  std::map<std::wstring, std::vector<std::wstring>> together;
+  for (size_t i = 0; i < run.files.size(); ++i) {
+    EXPECT_EQ(OutputFolder(outGenerated) + L"SizeBasedSplit" + std::to_wstring(i) + L".pst", run.files[i]);
+    for (const auto& f : Read(run.files[i]).WithItems()) {
+      std::vector<std::wstring>& all = together[f.first];
+      all.insert(all.end(), f.second.begin(), f.second.end());
+      std::sort(all.begin(), all.end());
+    }
+    KeepForReaders(run.files[i], L"mode1-generated-" + std::to_wstring(i) + L"__fixture");
+  }
+  EXPECT_EQ(Read(generated).WithItems(), together) << "every item in exactly one file";
+  ShowWindow(First(), SW_HIDE);
 
   // 0 GB: a file per item.
   FixtureStore small;
