@@ -812,7 +812,10 @@ TEST_F(EngineRuns, ADestinationThatIsAFileIsRefused) {
 // further file is made.
 TEST_F(EngineRuns, StopFinishesTheFileInHandAndStartsNoOther) {
   cvtest::Watchdog dog(300000, "Stop");
-  ASSERT_NE(nullptr, OpenSource(Store(ThreeFolders(1500), L"many.pst")));
+  // The first folder big enough for the stop to come while it is copied.
+  FixtureStore store = ThreeFolders(10);
+  for (int i = 0; i < 4000; ++i) store.items.push_back(FixtureItem{u"Inbox", u"bulk"});
+  ASSERT_NE(nullptr, OpenSource(Store(store, L"many.pst")));
   CVeltPSTSplitDesPathDlg* page = FolderModePage(IDC_OPTION_SEPARATE_FOLDERS);
   ASSERT_NE(nullptr, page);
   page->m_arrSelectedFolders.RemoveAll();
@@ -835,7 +838,7 @@ TEST_F(EngineRuns, StopFinishesTheFileInHandAndStartsNoOther) {
   EXPECT_NE(std::wstring::npos, run.files[0].find(L"\\Inbox.pst"));
   Contents got = Read(run.files[0]);
   EXPECT_GT(got.Items(), 0u);
-  EXPECT_LT(got.Items(), 1500u);
+  EXPECT_LT(got.Items(), 4010u);
   EXPECT_TRUE(run.messages.empty()) << "a stop loses nothing that is to be reported";
 }
 
