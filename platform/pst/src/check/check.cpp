@@ -12,13 +12,9 @@
 #include "pst/ndb/ndb_format.h"
 #include "pst/util/crc.h"
 
-namespace pst {
+#include "check_log.h"
 
-namespace checking {
-// The lists, tables and messaging part (check_messaging.cpp).
-void check_messaging(const std::shared_ptr<ndb::Ndb>& ndb, const std::vector<ndb::NbtEntry>& nodes,
-                     CheckReport& report, const CheckOptions& options);
-}  // namespace checking
+namespace pst {
 
 namespace {
 
@@ -36,10 +32,10 @@ struct BlockInfo {
     bool ok = false;  // trailer and checksum good
 };
 
-class Checker {
+class Checker : private checking::CheckLog {
 public:
     Checker(std::shared_ptr<const ByteSource> source, const CheckOptions& options, CheckReport& report)
-        : src_(std::move(source)), opt_(options), rep_(report) {}
+        : CheckLog(report, options), src_(std::move(source)) {}
 
     void run() {
         size_ = src_->size();
@@ -77,17 +73,6 @@ public:
     }
 
 private:
-    void fault(const std::string& text) {
-        if (rep_.faults.size() < opt_.max_faults) rep_.faults.push_back(text);
-        ++rep_.fault_count;
-    }
-    void note(const std::string& text) {
-        if (rep_.notes.size() < opt_.max_faults) rep_.notes.push_back(text);
-    }
-    void strict(const std::string& text) {
-        if (opt_.strict) fault(text);
-        else note(text);
-    }
     static std::string at(uint64_t ib) { return "at offset " + std::to_string(ib); }
 
     bool read(uint64_t ib, void* out, size_t n) {
@@ -569,8 +554,6 @@ private:
     }
 
     std::shared_ptr<const ByteSource> src_;
-    const CheckOptions& opt_;
-    CheckReport& rep_;
     uint64_t size_ = 0;
     Header header_;
     const Layout* layout_ = nullptr;

@@ -13,6 +13,8 @@
 #include "pst/util/crc.h"
 #include "pst/util/text.h"
 
+#include "check_log.h"
+
 namespace pst::checking {
 
 namespace {
@@ -22,11 +24,11 @@ using ndb::NidType;
 
 constexpr uint32_t kMsgFlagRead = 0x01;
 
-class MessagingChecker {
+class MessagingChecker : private CheckLog {
 public:
     MessagingChecker(std::shared_ptr<ndb::Ndb> ndb, const std::vector<ndb::NbtEntry>& nodes, CheckReport& rep,
                      const CheckOptions& opt)
-        : ndb_(std::move(ndb)), nodes_(nodes), rep_(rep), opt_(opt) {}
+        : CheckLog(rep, opt), ndb_(std::move(ndb)), nodes_(nodes) {}
 
     void run() {
         for (const auto& n : nodes_) by_nid_[n.nid] = &n;
@@ -42,17 +44,6 @@ public:
     }
 
 private:
-    void fault(const std::string& text) {
-        if (rep_.faults.size() < opt_.max_faults) rep_.faults.push_back(text);
-        ++rep_.fault_count;
-    }
-    void note(const std::string& text) {
-        if (rep_.notes.size() < opt_.max_faults) rep_.notes.push_back(text);
-    }
-    void strict(const std::string& text) {
-        if (opt_.strict) fault(text);
-        else note(text);
-    }
     bool exists(Nid nid) const { return by_nid_.count(nid) != 0; }
     const ndb::NbtEntry* entry(Nid nid) const {
         auto it = by_nid_.find(nid);
@@ -415,8 +406,6 @@ private:
 
     std::shared_ptr<ndb::Ndb> ndb_;
     const std::vector<ndb::NbtEntry>& nodes_;
-    CheckReport& rep_;
-    const CheckOptions& opt_;
     std::unordered_map<Nid, const ndb::NbtEntry*> by_nid_;
 };
 
