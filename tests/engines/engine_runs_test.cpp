@@ -748,6 +748,14 @@ TEST_F(EngineRuns, AFileThatCannotBeMadeIsNamedAndNothingElseIsLost) {
   EXPECT_EQ(2u, Read(run.files[1], L"pw").Items());
 
   // By size and per range: the run ends there, with the files made before it listed.
+  auto expectEndedAt = [](const RunOutcome& ended, const std::wstring& made, const std::wstring& notMade) {
+    ASSERT_TRUE(ended.result && ended.home);
+    EXPECT_EQ((std::vector<std::wstring>{made}), ended.files);
+    ASSERT_EQ(1u, ended.messages.size());
+    const std::wstring& message = ended.messages[0];
+    EXPECT_NE(std::wstring::npos, message.find(notMade + L"\" could not be created")) << Narrow(message);
+    EXPECT_NE(std::wstring::npos, message.find(L"The split ended there")) << Narrow(message);
+  };
   ShowWindow(First(), SW_HIDE);
   ASSERT_NE(nullptr, OpenSource(source));
   CVeltSplitPSTBySizeDlg* sizePage = SizePage(L"0", L"GB");
@@ -755,11 +763,7 @@ TEST_F(EngineRuns, AFileThatCannotBeMadeIsNamedAndNothingElseIsLost) {
   SetEnvironmentVariableW(rdo::kFailEnvVar, L"Session.0x6002001F=2:0x80070005:skip2");
   TempFolder outSize;
   run = SplitSize(sizePage, outSize.Path());
-  ASSERT_TRUE(run.result && run.home);
-  EXPECT_EQ((std::vector<std::wstring>{OutputFolder(outSize) + L"SizeBasedSplit0.pst"}), run.files);
-  ASSERT_EQ(1u, run.messages.size());
-  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"SizeBasedSplit1.pst\" could not be created")) << Narrow(run.messages[0]);
-  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"The split ended there")) << Narrow(run.messages[0]);
+  expectEndedAt(run, OutputFolder(outSize) + L"SizeBasedSplit0.pst", L"SizeBasedSplit1.pst");
 
   ShowWindow(First(), SW_HIDE);
   ASSERT_NE(nullptr, OpenSource(source));
@@ -770,10 +774,7 @@ TEST_F(EngineRuns, AFileThatCannotBeMadeIsNamedAndNothingElseIsLost) {
   SetEnvironmentVariableW(rdo::kFailEnvVar, L"Session.0x6002001F=2:0x80070005:skip2");
   TempFolder outRanges;
   run = SplitDest(page, outRanges.Path());
-  ASSERT_TRUE(run.result && run.home);
-  EXPECT_EQ((std::vector<std::wstring>{OutputFolder(outRanges) + L"DateRangeBased0.pst"}), run.files);
-  ASSERT_EQ(1u, run.messages.size());
-  EXPECT_NE(std::wstring::npos, run.messages[0].find(L"DateRangeBased1.pst\" could not be created")) << Narrow(run.messages[0]);
+  expectEndedAt(run, OutputFolder(outRanges) + L"DateRangeBased0.pst", L"DateRangeBased1.pst");
 
   // Into one file: the message names the file and the run ends without a result.
   ShowWindow(First(), SW_HIDE);
